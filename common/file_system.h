@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The file layer. Every program reaches files only through these interfaces, which exist to be
+// replaced: tests substitute fakes that record calls or fail a chosen write. Names passed in
+// are names as the program built them (backslashes allowed); the real implementation looks
+// them up as DOS would (see dos_name.h).
+namespace qz {
+
+// A file open for reading, in binary form. Reads are buffered.
+class ReadFile {
+ public:
+  virtual ~ReadFile() = default;
+  // Reads up to n bytes; returns how many were delivered (0 at the end of the file or on error).
+  virtual size_t read(void* buf, size_t n) = 0;
+  // Positions the next read at byte pos from the start. Returns false on failure.
+  virtual bool seek(uint64_t pos) = 0;
+  virtual uint64_t tell() const = 0;
+  // Length of the file in bytes.
+  virtual uint64_t size() = 0;
+};
+
+// A file open for writing, in binary form. Writes are buffered; a write error is remembered
+// and reported by write() or, at the latest, by close().
+class WriteFile {
+ public:
+  virtual ~WriteFile() = default;
+  // Returns false when the bytes could not be written.
+  virtual bool write(const void* buf, size_t n) = 0;
+  // Flushes and closes; returns false when anything written was lost. Idempotent.
+  virtual bool close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens an existing file for reading; nullptr when it cannot be opened.
+  virtual std::unique_ptr<ReadFile> open_read(const std::string& name) = 0;
+  // Creates the file, or empties an existing one ("w"); nullptr on failure.
+  virtual std::unique_ptr<WriteFile> create(const std::string& name) = 0;
+  // Opens for appending ("a"), creating it when missing; nullptr on failure.
+  virtual std::unique_ptr<WriteFile> append(const std::string& name) = 0;
+  // Creates a new file that must not exist yet; never follows an existing name or link.
+  // nullptr when the name is taken or the file cannot be made.
+  virtual std::unique_ptr<WriteFile> create_new(const std::string& name) = 0;
+  // True when any file or link of this name exists.
+  virtual bool exists(const std::string& name) = 0;
+  // Deletes the file; false when it could not be deleted.
+  virtual bool remove(const std::string& name) = 0;
+};
+
+// The file system of the machine the program runs on.
+FileSystem& real_file_system();
+
+}  // namespace qz

@@ -1,0 +1,113 @@
+#include "common/testing/memory_file_system.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qz::testing {
+namespace {
+
+class MemoryReadFile : public ReadFile {
+ public:
+  explicit MemoryReadFile(std::string data) : data_(std::move(data)) {}
+  size_t read(void* buf, size_t n) override {
+    if (pos_ >= data_.size()) return 0;
+    size_t take = std::min<uint64_t>(n, data_.size() - pos_);
+    std::memcpy(buf, data_.data() + pos_, take);
+    pos_ += take;
+    return take;
+  }
+  bool seek(uint64_t pos) override {
+    pos_ = pos;
+    return true;
+  }
+  uint64_t tell() const override { return pos_; }
+  uint64_t size() override { return data_.size(); }
+
+ private:
+  std::string data_;
+  uint64_t pos_ = 0;
+};
+
+class MemoryWriteFile : public WriteFile {
+ public:
+  MemoryWriteFile(MemoryFileSystem& fs, std::string name) : fs_(fs), name_(std::move(name)) {}
+  ~MemoryWriteFile() override { close(); }
+  bool write(const void* buf, size_t n) override {
+    if (closed_) return false;
+    fs_.files[name_].append(static_cast<const char*>(buf), n);
+    return true;
+  }
+  bool close() override {
+    if (!closed_) fs_.closed.push_back(name_);
+    closed_ = true;
+    return true;
+  }
+
+ private:
+  MemoryFileSystem& fs_;
+  std::string name_;
+  bool closed_ = false;
+};
+
+class FailingWriteFile : public WriteFile {
+ public:
+  FailingWriteFile(std::unique_ptr<WriteFile> inner, size_t& writes, size_t fail_at)
+      : inner_(std::move(inner)), writes_(writes), fail_at_(fail_at) {}
+  bool write(const void* buf, size_t n) override {
+    ++writes_;
+    if (failed_ || (fail_at_ != 0 && writes_ >= fail_at_)) {
+      failed_ = true;
+      return false;
+    }
+    return inner_->write(buf, n);
+  }
+  bool close() override { return inner_->close() && !failed_; }
+
+ private:
+  std::unique_ptr<WriteFile> inner_;
+  size_t& writes_;
+  size_t fail_at_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ReadFile> MemoryFileSystem::open_read(const std::string& name) {
+  calls.push_back("open_read " + name);
+  auto it = files.find(name);
+  if (it == files.end()) return nullptr;
+  return std::make_unique<MemoryReadFile>(it->second);
+}
+
+std::unique_ptr<WriteFile> MemoryFileSystem::create(const std::string& name) {
+  calls.push_back("create " + name);
+  files[name].clear();
+  return std::make_unique<MemoryWriteFile>(*this, name);
+}
+
+std::unique_ptr<WriteFile> MemoryFileSystem::append(const std::string& name) {
+  calls.push_back("append " + name);
+  files[name];
+  return std::make_unique<MemoryWriteFile>(*this, name);
+}
+
+std::unique_ptr<WriteFile> MemoryFileSystem::create_new(const std::string& name) {
+  calls.push_back("create_new " + name);
+  if (files.count(name)) return nullptr;
+  files[name];
+  return std::make_unique<MemoryWriteFile>(*this, name);
+}
+
+bool MemoryFileSystem::exists(const std::string& name) { return files.count(name) != 0; }
+
+bool MemoryFileSystem::remove(const std::string& name) {
+  calls.push_back("remove " + name);
+  return files.erase(name) != 0;
+}
+
+std::unique_ptr<WriteFile> FailingWriteFileSystem::wrap(std::unique_ptr<WriteFile> file) {
+  if (!file) return nullptr;
+  return std::make_unique<FailingWriteFile>(std::move(file), writes_, fail_at_);
+}
+
+}  // namespace qz::testing
