@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+
+// The grid of the screen being planned: rows, slots and gaps.
+namespace qz {
+
+struct LayoutState {};
+
+}  // namespace qz
