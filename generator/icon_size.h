@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "generator/run_context.h"
+
+namespace qz {
+
+struct IconSize {
+  float width = 0;
+  float height = 0;
+};
+
+// The name with ".PCC" or ".pcc" appended when it has no extension.
+std::string complete_icon_file_name(const std::string& name);
+
+// Size of the current item's button in screen units: from its icon picture's header, or as a
+// text button from its label. Completes the picture field in memory, may fill the label, and
+// records an unreadable picture in the missing-icon report.
+IconSize icon_size(RunContext& ctx);
+
+}  // namespace qz
