@@ -6,6 +6,8 @@ command -v cmake >/dev/null 2>&1 || need="$need cmake"
 command -v g++ >/dev/null 2>&1 || need="$need g++"
 [ -d /usr/lib/x86_64-linux-gnu/cmake/GTest ] || [ -d /usr/lib/cmake/GTest ] || need="$need libgtest-dev libgmock-dev"
 command -v tmux >/dev/null 2>&1 || need="$need tmux"
+command -v ppmtopcx >/dev/null 2>&1 || need="$need netpbm"
+[ -f /usr/include/nlohmann/json.hpp ] || need="$need nlohmann-json3-dev"
 if [ -n "$need" ]; then
   echo "installing:$need"
   SUDO=""
