@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "common/hierarchy_record.h"
 #include "common/viewable_record.h"
 
@@ -9,6 +11,8 @@ namespace qz {
 struct ItemState {
   HierarchyRecord hierarchy;
   ViewableRecord viewable;
+  int8_t item_level = 0;            // level of the current index entry
+  uint32_t item_record_number = 0;  // record number of the current index entry
 };
 
 }  // namespace qz
