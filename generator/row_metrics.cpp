@@ -1,0 +1,195 @@
+#include "generator/row_metrics.h"
+
+#include <cmath>
+
+namespace qz {
+namespace {
+
+// The screen height in text lines, fraction included.
+double text_lines(const Geometry& g) {
+  return static_cast<double>(g.text_rows) + static_cast<double>(g.text_rows_fraction);
+}
+
+// Middle of text line k, from the top, in single precision.
+float line_middle(const Geometry& g, int k) {
+  return static_cast<float>((k + 0.5) / text_lines(g) * 2.0);
+}
+
+// Left edge of character column k, in single precision.
+float character_edge(const Geometry& g, int k) {
+  return static_cast<float>(static_cast<double>(k) / g.text_columns * 2.0);
+}
+
+// The nearest multiple of 0.0001 (halves up for values of 0 or more).
+float four_decimal_step(float x) {
+  return static_cast<float>(std::trunc((static_cast<double>(x) + 0.00005) * 10000.0) / 10000.0);
+}
+
+// The smallest k >= 1 for which value < edge(k); after kMaxLoopSteps tries, the last k tried.
+template <class Edge>
+int first_edge_above(float value, Edge edge) {
+  int k = 1;
+  for (int step = 1; step < kMaxLoopSteps && !(value < edge(k)); ++step) ++k;
+  return k;
+}
+
+double slot_quotient(const GenerationState& state) {
+  const double columns = state.geometry.text_columns;
+  return (2.0 - 1.0 / columns) / (2.0 / columns + static_cast<double>(state.layout.column_width));
+}
+
+// A whole number of slots or rows as a 16-bit value; values the layout cannot reach are held
+// at the bounds rather than converted out of range.
+int16_t to_int16(double v) {
+  if (!(v > -32768.0)) return -32768;
+  if (v > 32767.0) return 32767;
+  return static_cast<int16_t>(v);
+}
+
+}  // namespace
+
+float row_height_at(const GenerationState& state, int i) {
+  return i >= 0 && i < kMaxRows ? state.screen.row_heights[i] : 0.0f;
+}
+
+int16_t slot_count(const GenerationState& state) {
+  return to_int16(std::trunc(slot_quotient(state)));
+}
+
+void compute_row_metrics(GenerationState& state) {
+  const Geometry& g = state.geometry;
+  LayoutState& l = state.layout;
+  const float* heights = state.screen.row_heights;
+  const double lines = text_lines(g);
+
+  // 1. Start at the top (or below the viewable item's band) and at the left edge.
+  l.grid_top = l.is_viewable_screen ? g.viewable_top : 0.0f;
+  l.grid_left = 0.0f;
+  l.column_gap = 0.0f;
+
+  int16_t rows = 0;
+  if (l.is_viewable_screen) {
+    // 2. Rows below the viewable item: the gap from the settings, to four decimals.
+    l.row_gap = static_cast<float>(static_cast<double>(l.row_gap_lines) * 10000.0 / g.text_rows);
+    l.row_gap = static_cast<float>(std::trunc(static_cast<double>(l.row_gap) + 0.5) / 10000.0);
+    while (rows < kMaxRows && heights[rows] > 0) ++rows;
+  } else {
+    // 3. Rows spread over the height with equal gaps above, between and below them.
+    l.row_gap = 0.0f;
+    float sum = 0.0f;
+    while (rows < kMaxRows && heights[rows] > 0) {
+      sum = static_cast<float>(static_cast<double>(heights[rows]) + sum);
+      ++rows;
+    }
+    l.row_gap = static_cast<float>((2.0 - sum) / (rows + 1));
+    l.row_gap = four_decimal_step(l.row_gap);
+    const float t =
+        static_cast<float>((2.0 - ((rows - 1) * static_cast<double>(l.row_gap) + sum)) / 2.0);
+    l.grid_top = static_cast<float>(static_cast<double>(t) + l.grid_top);
+    l.grid_top = four_decimal_step(l.grid_top);
+  }
+  l.row_count = rows;
+
+  const double half_row = static_cast<double>(heights[0]) / 2.0;
+  auto middle = [&g](int k) { return line_middle(g, k); };
+
+  // 4. The first row's middle moves down to the next line middle strictly below it.
+  {
+    const float m = static_cast<float>(half_row + l.grid_top);
+    const int k = first_edge_above(m, middle);
+    l.grid_top = static_cast<float>(static_cast<double>(line_middle(g, k)) - half_row);
+  }
+
+  // 5. A viewable screen's rows start below the viewable item, and one line lower still.
+  if (l.is_viewable_screen) {
+    for (int step = 0; step < kMaxLoopSteps && l.grid_top < g.viewable_top; ++step) {
+      l.grid_top = static_cast<float>(2.0 / lines + l.grid_top);
+    }
+    l.grid_top = static_cast<float>(2.0 / lines + l.grid_top);
+  }
+
+  // 6. The second row's middle moves up to the line middle at or above it.
+  {
+    const float m =
+        static_cast<float>(static_cast<double>(heights[0]) * 1.5 + l.grid_top + l.row_gap);
+    const int k = first_edge_above(m, middle);
+    const float gap_end = static_cast<float>(static_cast<double>(line_middle(g, k - 1)) - half_row);
+    l.row_gap = static_cast<float>(static_cast<double>(gap_end) - heights[0] - l.grid_top);
+  }
+
+  // 7. The row gap grows by whole text lines up to the gap the settings ask for.
+  {
+    const float gmin = static_cast<float>(static_cast<double>(l.row_gap_lines) / lines * 2.0);
+    for (int step = 0; step < kMaxLoopSteps && gmin > static_cast<double>(l.row_gap) + 0.00001;
+         ++step) {
+      l.row_gap = static_cast<float>(1.0 / lines * 2.0 + l.row_gap);
+    }
+  }
+
+  // 8. Slots per row.
+  l.items_per_row = slot_count(state);
+
+  // 9. A screen of one row (or none) has as many slots as it has items that take one.
+  if (l.row_count < 2) {
+    int16_t count = 0;
+    for (int j = 0; j < kMaxItems && l.item_heights[j] > 0; ++j) {
+      if (static_cast<double>(l.item_heights[j]) - 0.001 > 0.0001) ++count;
+    }
+    l.items_per_row = count;
+    if (slot_quotient(state) < count) l.items_per_row = slot_count(state);
+  }
+
+  // 10. Columns centred with equal gaps at both sides and between them.
+  const double width = l.column_width;
+  const int per_row = l.items_per_row;
+  l.column_gap = static_cast<float>((2.0 - width * per_row) / (per_row + 1));
+  l.column_gap = four_decimal_step(l.column_gap);
+  l.grid_left = static_cast<float>(
+      (2.0 - ((per_row - 1) * static_cast<double>(l.column_gap) + width * per_row)) / 2.0);
+  l.grid_left = four_decimal_step(l.grid_left);
+
+  auto edge = [&g](int k) { return character_edge(g, k); };
+
+  // 11. The first column moves left to the character boundary at or before it.
+  l.grid_left = character_edge(g, first_edge_above(l.grid_left, edge) - 1);
+
+  // 12. The second column likewise.
+  {
+    const float x = static_cast<float>(static_cast<double>(l.grid_left) + width + l.column_gap);
+    const int k = first_edge_above(x, edge);
+    l.column_gap =
+        static_cast<float>(static_cast<double>(character_edge(g, k - 1)) - l.grid_left - width);
+  }
+
+  // 13. The column gap grows by whole characters up to the gap the settings ask for.
+  for (int step = 0;
+       step<kMaxLoopSteps&& static_cast<double>(l.min_column_gap_chars) / g.text_columns * 2.0> l
+           .column_gap;
+       ++step) {
+    l.column_gap = static_cast<float>(1.0 / g.text_columns * 2.0 + l.column_gap);
+  }
+}
+
+int fits_on_screen(GenerationState& state) {
+  compute_row_metrics(state);
+  const LayoutState& l = state.layout;
+  const Geometry& g = state.geometry;
+
+  float y = l.grid_top;
+  for (int j = 0; j <= l.current_row; ++j) {
+    y = static_cast<float>(static_cast<double>(row_height_at(state, j)) + y);
+  }
+  const float bottom = static_cast<float>(static_cast<double>(l.row_gap) * l.current_row + y);
+  if (static_cast<double>(bottom) > 1.98) return 0;
+  if (bottom <= g.bottom_band_top) return 1;
+
+  const int c = l.current_column;
+  const float right_of_widths = static_cast<float>((c + 1) * static_cast<double>(l.column_width));
+  const float right =
+      static_cast<float>(static_cast<double>(l.column_gap) * c + right_of_widths + l.grid_left);
+  const float limit =
+      l.is_viewable_screen ? g.viewable_band_right_limit : g.bottom_band_right_limit;
+  return right > limit ? 0 : 1;
+}
+
+}  // namespace qz

@@ -1,0 +1,204 @@
+#include "generator/row_metrics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace qz {
+namespace {
+
+// The state of a 640 x 480 screen (80 columns, 60 text rows) as the set-up leaves it, with
+// the spacing of a row gap of 1.5 lines and a column gap of one character.
+GenerationState screen_640x480() {
+  GenerationState s;
+  s.geometry.text_columns = 80;
+  s.geometry.text_rows = 60;
+  s.geometry.text_rows_fraction = 0;
+  s.geometry.viewable_top = 1.56f;
+  s.geometry.bottom_band_top = static_cast<float>(1.95 - 0.025);
+  s.geometry.item_area_bottom = static_cast<float>(1.95 + 0.025);
+  s.geometry.bottom_band_right_limit = 1.75f;
+  s.geometry.viewable_band_right_limit = 1.75f;
+  s.layout.row_gap_lines = 1.5f;
+  s.layout.min_column_gap_chars = 1.0f;
+  return s;
+}
+
+// `items` items of width w and height h in rows of `per_row`, as the planner leaves them.
+void place_items(GenerationState& s, int items, int per_row, float w, float h) {
+  s.layout.column_width = w;
+  s.layout.row_height = h;
+  for (int i = 0; i < items; ++i) s.layout.item_heights[i] = h;
+  for (int r = 0; r * per_row < items; ++r) s.screen.row_heights[r] = h;
+}
+
+struct MetricsCase {
+  std::string name;
+  int items;
+  int per_row;
+  bool viewable;
+  float row_gap_lines;
+  float min_column_gap_chars;
+  int row_count, items_per_row;
+  double grid_top, row_gap, grid_left, column_gap;
+};
+
+TEST(RowMetrics, WorkedExamples) {
+  const std::vector<MetricsCase> cases = {
+      {"three items in one row", 3, 3, false, 1.5f, 1.0f, 1, 3, 0.991667, 0.95, 0.275, 0.25625},
+      {"eight items in two rows", 8, 6, false, 1.5f, 1.0f, 2, 6, 0.658333, 0.616667, 0.025,
+       0.03125},
+      {"three items below a viewable item", 3, 3, true, 1.5f, 1.0f, 1, 3, 1.625, 0.05, 0.275,
+       0.25625},
+      // The snapped row gap of 1/60 grows by two whole lines to the 2.5 lines asked for.
+      {"row gap grows by whole lines", 3, 3, true, 2.5f, 1.0f, 1, 3, 1.625, 2.5 / 30.0, 0.275,
+       0.25625},
+      // The snapped column gap of 0.03125 grows by nine characters to pass ten characters.
+      {"column gap grows by whole characters", 8, 6, false, 1.5f, 10.0f, 2, 6, 0.658333, 0.616667,
+       0.025, 0.25625},
+  };
+  for (const MetricsCase& c : cases) {
+    GenerationState s = screen_640x480();
+    s.layout.is_viewable_screen = c.viewable;
+    s.layout.row_gap_lines = c.row_gap_lines;
+    s.layout.min_column_gap_chars = c.min_column_gap_chars;
+    place_items(s, c.items, c.per_row, 0.29375f, 0.05f);
+    compute_row_metrics(s);
+    EXPECT_EQ(s.layout.row_count, c.row_count) << c.name;
+    EXPECT_EQ(s.layout.items_per_row, c.items_per_row) << c.name;
+    EXPECT_NEAR(s.layout.grid_top, c.grid_top, 1e-5) << c.name;
+    EXPECT_NEAR(s.layout.row_gap, c.row_gap, 1e-5) << c.name;
+    EXPECT_NEAR(s.layout.grid_left, c.grid_left, 1e-6) << c.name;
+    EXPECT_NEAR(s.layout.column_gap, c.column_gap, 1e-6) << c.name;
+  }
+}
+
+TEST(RowMetrics, OneRowCountsTheItemsThatTakeASlot) {
+  struct Case {
+    std::string name;
+    std::vector<float> item_heights;
+    bool with_row;
+    int items_per_row;
+  };
+  const std::vector<Case> cases = {
+      {"no rows at all: the items are counted", {0.05f, 0.05f, 0.05f}, false, 3},
+      {"rectangle items take no slot", {0.05f, 0.001f, 0.05f, 0.001f}, true, 2},
+      {"an item just taller than a rectangle takes none", {0.05f, 0.0011f}, true, 1},
+      {"the count stops at the first empty entry", {0.05f, 0.0f, 0.05f}, true, 1},
+      {"more items than slots: the slot count", std::vector<float>(8, 0.05f), true, 6},
+      {"all forty entries are counted", std::vector<float>(40, 0.001f), true, 0},
+  };
+  for (const Case& c : cases) {
+    GenerationState s = screen_640x480();
+    s.layout.column_width = 0.29375f;
+    for (size_t i = 0; i < c.item_heights.size(); ++i) s.layout.item_heights[i] = c.item_heights[i];
+    if (c.with_row) s.screen.row_heights[0] = 0.05f;
+    compute_row_metrics(s);
+    EXPECT_EQ(s.layout.row_count, c.with_row ? 1 : 0) << c.name;
+    EXPECT_EQ(s.layout.items_per_row, c.items_per_row) << c.name;
+  }
+}
+
+TEST(RowMetrics, RowCountStopsAtTheTableAndAtTheFirstEmptyRow) {
+  GenerationState s = screen_640x480();
+  for (float& h : s.screen.row_heights) h = 0.01f;
+  compute_row_metrics(s);
+  EXPECT_EQ(s.layout.row_count, 25);
+  s.screen.row_heights[3] = 0;
+  compute_row_metrics(s);
+  EXPECT_EQ(s.layout.row_count, 3);
+}
+
+TEST(RowMetrics, SlotCount) {
+  GenerationState s = screen_640x480();
+  const std::vector<std::pair<float, int>> cases = {
+      {0.29375f, 6}, {0.0f, 79}, {1.9f, 1}, {1.99f, 0}, {0.001f, 76}};
+  for (const auto& [width, slots] : cases) {
+    s.layout.column_width = width;
+    EXPECT_EQ(slot_count(s), slots) << "column width " << width;
+  }
+}
+
+// Values far outside the screen end every search and snapping loop after its bound.
+TEST(RowMetrics, LoopsStayBoundedOutsideTheScreen) {
+  GenerationState s = screen_640x480();
+  s.geometry.text_columns = 1;
+  s.geometry.text_rows = 1;
+  s.screen.row_heights[0] = 1.0e6f;
+  s.layout.item_heights[0] = 1.0e6f;
+  s.layout.column_width = 1.0e6f;
+  s.layout.row_gap_lines = 1.0e6f;
+  s.layout.min_column_gap_chars = 1.0e9f;
+  compute_row_metrics(s);
+  EXPECT_EQ(s.layout.row_count, 1);
+  EXPECT_EQ(fits_on_screen(s), 0);
+}
+
+TEST(FitsOnScreen, BottomBandAndScreenEnd) {
+  // One row of 0.05 at the cursor (0, 0): grid_top 0.991667, so the row ends at 1.041667.
+  auto one_row = [] {
+    GenerationState s = screen_640x480();
+    place_items(s, 3, 3, 0.29375f, 0.05f);
+    return s;
+  };
+  GenerationState base = one_row();
+  compute_row_metrics(base);
+  const float row_end =
+      static_cast<float>(static_cast<double>(base.screen.row_heights[0]) + base.layout.grid_top);
+  const float right_edge =
+      static_cast<float>(0.29375f + static_cast<double>(base.layout.grid_left));
+
+  struct Case {
+    std::string name;
+    float band_top;
+    float right_limit;
+    int answer;
+  };
+  const std::vector<Case> cases = {
+      {"row ends above the band", row_end + 0.1f, -1.0f, 1},
+      {"row ends exactly at the band top, whatever its right edge", row_end, -1.0f, 1},
+      {"row reaches into the band, right edge past the limit", std::nextafter(row_end, 0.0f),
+       std::nextafter(right_edge, 0.0f), 0},
+      {"row reaches into the band, right edge at the limit", std::nextafter(row_end, 0.0f),
+       right_edge, 1},
+  };
+  for (const Case& c : cases) {
+    GenerationState s = one_row();
+    s.geometry.bottom_band_top = c.band_top;
+    s.geometry.bottom_band_right_limit = c.right_limit;
+    EXPECT_EQ(fits_on_screen(s), c.answer) << c.name;
+  }
+
+  // The viewable limit holds on a viewable screen.
+  GenerationState v = screen_640x480();
+  v.layout.is_viewable_screen = 1;
+  place_items(v, 3, 3, 0.29375f, 0.05f);
+  v.geometry.bottom_band_top = 0.0f;
+  v.geometry.bottom_band_right_limit = 2.0f;
+  v.geometry.viewable_band_right_limit = 0.0f;
+  EXPECT_EQ(fits_on_screen(v), 0) << "viewable band limit";
+  v.geometry.viewable_band_right_limit = 2.0f;
+  v.geometry.bottom_band_right_limit = 0.0f;
+  EXPECT_EQ(fits_on_screen(v), 1) << "bottom band limit unused on a viewable screen";
+
+  // A row that ends more than 1.98 from the top never fits, band or not.
+  GenerationState deep = screen_640x480();
+  place_items(deep, 3, 1, 0.29375f, 1.2f);
+  deep.geometry.bottom_band_top = 5.0f;
+  deep.layout.current_row = 2;
+  EXPECT_EQ(fits_on_screen(deep), 0) << "row past 1.98";
+
+  // The cursor's row: rows above it and their gaps count, beyond the table they are 0.
+  GenerationState rows = screen_640x480();
+  place_items(rows, 8, 6, 0.29375f, 0.05f);
+  rows.geometry.bottom_band_top = 3.0f;
+  rows.layout.current_row = 1;
+  EXPECT_EQ(fits_on_screen(rows), 1) << "second row";
+  rows.layout.current_row = 30;
+  EXPECT_EQ(fits_on_screen(rows), 0) << "row 30 is far below the screen";
+}
+
+}  // namespace
+}  // namespace qz
