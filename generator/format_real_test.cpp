@@ -1,0 +1,62 @@
+#include "generator/format_real.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace qz {
+namespace {
+
+struct Case {
+  const char* name;
+  float value;
+  const char* expected;
+};
+
+TEST(FormatReal, WritesFourDecimalsRoundedOnTheStoredValue) {
+  const Case cases[] = {
+      // The examples of the format.
+      {"half", 0.5f, "0.5000"},
+      {"rounded up", 12.34567f, "12.3457"},
+      {"whole number", 100.0f, "100.0000"},
+      {"small value rounded up", 0.00006f, "0.0001"},
+      {"negative rounding to zero keeps its sign", -0.00003f, "-0.0000"},
+      {"below 0.00001 with five zeros", 0.000003f, "0.00000"},
+      {"below 0.00001 with seven zeros", 0.00000006f, "0.0000000"},
+      {"zero", 0.0f, "0.0000"},
+      // Halves go away from zero: these values are exact in single precision.
+      {"single 0.03125", 0.03125f, "0.0313"},
+      {"single -0.03125", -0.03125f, "-0.0313"},
+      {"single 0.09375", 0.09375f, "0.0938"},
+      {"single 0.15625", 0.15625f, "0.1563"},
+      {"half in a large value", 204.796875f, "204.7969"},
+      // The stored value decides, not the decimal literal it came from.
+      {"0.00005 is stored a little below the half", 0.00005f, "0.0000"},
+      {"-0.00005 likewise", -0.00005f, "-0.0000"},
+      {"0.99995 is stored below the half", 0.99995f, "0.9999"},
+      {"0.0001 is stored a little below", 0.0001f, "0.0001"},
+      // Carries into the integer part.
+      {"carry into a new digit", 9.99997f, "10.0000"},
+      {"carry across the point", 0.99996f, "1.0000"},
+      // The boundary of the short form: 0.00001 itself is stored below 0.00001.
+      {"single 0.00001", 0.00001f, "0.00000"},
+      {"just above 0.00001", 0.00001001f, "0.0000"},
+      {"negative below 0.00001", -0.000003f, "-0.00000"},
+      {"below 0.000001", 0.0000005f, "0.000000"},
+      {"negative zero", -0.0f, "0.0000"},
+      {"negative value", -1.0005f, "-1.0005"},
+      {"large value", 65535.0f * 2.0f, "131070.0000"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(format_real(c.value), c.expected) << c.name;
+  }
+}
+
+TEST(FormatReal, SmallestAndLargestSingles) {
+  EXPECT_EQ(format_real(std::numeric_limits<float>::denorm_min()), "0." + std::string(44, '0'));
+  const std::string largest = format_real(std::numeric_limits<float>::max());
+  EXPECT_EQ(largest, "340282346638528859811704183484516925440.0000");
+}
+
+}  // namespace
+}  // namespace qz

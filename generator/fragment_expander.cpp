@@ -1,0 +1,125 @@
+#include "generator/fragment_expander.h"
+
+#include "common/project_files.h"
+#include "common/text_file.h"
+#include "generator/endings.h"
+#include "generator/substitution_codes.h"
+
+namespace qz {
+namespace {
+
+// The control columns of a fragment line, counted from 0.
+constexpr size_t kKindColumn = 0;
+constexpr size_t kCodeColumn = 1;
+constexpr size_t kSuffixColumn = 2;
+constexpr size_t kDoublingColumn = 3;
+constexpr size_t kTextColumn = 4;
+
+// A control column that the line does not reach counts as a blank.
+char column(const std::string& line, size_t i) { return i < line.size() ? line[i] : ' '; }
+
+// Every occurrence of `c` from the text column on gets a second copy right behind it.
+void double_character(std::string& line, char c) {
+  for (size_t i = kTextColumn; i < line.size(); ++i) {
+    if (line[i] == c) line.insert(++i, 1, c);
+  }
+}
+
+// The number of a fill directive: all decimal digits of the line from the text column on,
+// in their order, in unsigned 16-bit arithmetic.
+uint16_t fill_number(const std::string& line) {
+  uint16_t n = 0;
+  for (size_t i = kTextColumn; i < line.size(); ++i) {
+    if (line[i] >= '0' && line[i] <= '9') n = static_cast<uint16_t>(n * 10 + (line[i] - '0'));
+  }
+  return n;
+}
+
+// Writes text to an output file of the run; a failed write ends the run through the fatal
+// pause.
+void write_or_stop(RunContext& ctx, WriteFile& file, const std::string& name,
+                   std::string_view text) {
+  TextWriter writer(file);
+  if (!writer.write(text)) {
+    print_write_error(ctx.out, name);
+    fatal_pause(ctx);
+  }
+}
+
+void write_main_output(RunContext& ctx, std::string_view text) {
+  GenerationState& state = ctx.state;
+  write_or_stop(ctx, *state.files.main_output, state.files.main_output_name, text);
+  ++state.output.main_lines_written;
+}
+
+// Acts on column 1 of a finished line (its line end included).
+void emit_line(RunContext& ctx, const std::string& finished) {
+  OutputState& output = ctx.state.output;
+  switch (finished[kKindColumn]) {
+    case '0': {
+      // Fill directive: empty lines up to the next multiple of its number. A number of 0
+      // writes nothing.
+      const uint16_t n = fill_number(finished);
+      if (n == 0) return;
+      while (output.main_lines_written % n != 0) write_main_output(ctx, "\n");
+      return;
+    }
+    case '1':
+      if (finished.size() > kTextColumn) write_main_output(ctx, finished.substr(kTextColumn));
+      return;
+    case '2':
+      // Deferred to the screen side file; without one open (before the first screen or
+      // after its append) the line has nowhere to go and is discarded.
+      if (finished.size() > kTextColumn && output.side_file) {
+        write_or_stop(ctx, *output.side_file, output.side_file_path, finished.substr(kTextColumn));
+      }
+      return;
+    default:
+      return;  // a comment
+  }
+}
+
+// Expands one fragment line (without its line end). The control columns are those of the
+// line as read, before anything is appended.
+void expand_line(RunContext& ctx, std::string line, IconSize& icon) {
+  const char code = column(line, kCodeColumn);
+  char suffix = column(line, kSuffixColumn);
+  char doubling = column(line, kDoublingColumn);
+
+  if (code != ' ') {
+    CodeResult result = code_value(ctx, code, line, icon);
+    if (result.outcome == CodeOutcome::kDropped) return;
+    if (result.outcome == CodeOutcome::kRewritten) {
+      suffix = ' ';
+      doubling = ' ';
+    }
+    line += result.value;
+  }
+  if (suffix != ' ') line += suffix;
+  if (doubling != ' ') double_character(line, doubling);
+  line += '\n';
+  emit_line(ctx, line);
+}
+
+}  // namespace
+
+void expand_fragment(RunContext& ctx, const std::string& fragment_name) {
+  const std::string path = ctx.state.run.program_directory + fragment_name;
+  auto file = ctx.fs.open_read(path);
+  if (!file) {
+    ctx.out << "Error has occurred trying to open " << fragment_name << "\n\n";
+    ctx.out.flush();
+    fatal_pause(ctx);
+  }
+
+  // The icon measurement lives for this expansion only; before a ";" line it is 0 by 0.
+  IconSize icon;
+  TextReader reader(*file);
+  std::string line;
+  while (reader.read_line(line)) {
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    expand_line(ctx, line, icon);
+  }
+}
+
+}  // namespace qz

@@ -1,0 +1,150 @@
+#include "generator/fragment_expander.h"
+
+#include <gtest/gtest.h>
+
+#include "common/testing/memory_file_system.h"
+#include "generator/endings.h"
+#include "generator/fragment_test_run.h"
+
+namespace qz {
+
+// Stand-in for the run's endings while they are not part of the library yet: a spawned run's
+// fatal pause ends with status 1. The library's own definition takes precedence when linked.
+[[gnu::weak]] void fatal_pause(RunContext&) { throw ProgramExit{1}; }
+
+namespace {
+
+using fragment_testing::FragmentRun;
+
+struct ExpanderCase {
+  const char* name;
+  uint32_t lines_before;  // main_lines_written when the expansion starts
+  bool side_file_open;
+  std::string fragment;       // as written to the file, LF line ends (stored as CR LF)
+  std::string main_expected;  // what the expansion added to the main output file
+  std::string side_expected;  // what it wrote to the side file
+  uint32_t lines_after;
+};
+
+const std::string kLong = std::string(150, 'x') + "\\" + std::string(50, 'y');
+
+const ExpanderCase kExpanderCases[] = {
+    {"a suffix without a code", 0, false, "1 ; text\n", "text;\n", "", 1},
+    {"code W appends nothing, suffix and doubling apply", 0, false, "1W;\\a\\b\n", "a\\\\b;\n", "",
+     1},
+    {"kind 1 of four characters writes an empty line", 0, false, "1   \n", "\n", "", 1},
+    {"kind 1 of three, two and one characters writes nothing", 0, false, "1  \n1 \n1\n1W\n", "", "",
+     0},
+    {"an empty line is nothing", 0, false, "\n\n", "", "", 0},
+    {"a short line's value stands in the columns it lacks", 0, false, "1!\n", "3\n", "", 1},
+    {"other kinds are never written, even with a code", 0, false, "3!  x\n#!  x\n !  x\nX;  x\n",
+     "", "", 0},
+    {"fill 12 at 30 writes six empty lines", 30, false, "0   12\n", "\n\n\n\n\n\n", "", 36},
+    {"fill 12 at 36 writes none", 36, false, "0   12\n", "", "", 36},
+    {"fill takes every digit from column 5 on", 5, false, "0   a1b0c\n", "\n\n\n\n\n", "", 10},
+    {"fill digits in the control columns do not count", 5, false, "0  710\n", "\n\n\n\n\n", "", 10},
+    {"fill counts the digit of its suffix", 10, false, "0 7 1\n", "\n\n\n\n\n\n\n", "", 17},
+    {"fill number 0 writes nothing", 7, false, "0   no digits\n0   0\n", "", "", 7},
+    {"fill number wraps at 16 bits", 30, false, "0   65548\n", "\n\n\n\n\n\n", "", 36},
+    {"a fill directive is not written", 0, false, "0   1\n", "", "", 0},
+    {"doubling the line's own text", 0, false, "1  \\C:\\DIR\\\n", "C:\\\\DIR\\\\\n", "", 1},
+    {"doubling reaches the suffix but not columns 1 to 4", 0, false, "1 11a1\n", "a1111\n", "", 1},
+    {"a line of any length is one line", 0, false, "1  \\" + kLong + "\n",
+     std::string(150, 'x') + "\\\\" + std::string(50, 'y') + "\n", "", 1},
+    {"a last line without its line end", 0, false, "1   a\n1   b", "a\nb\n", "", 2},
+    {"kind 2 goes to the side file, not counted", 3, true, "2   deferred\n1   now\n", "now\n",
+     "deferred\n", 4},
+    {"kind 2 of four characters writes an empty line there", 0, true, "2   \n2  \n", "", "\n", 0},
+    {"kind 2 without a side file is discarded", 0, false, "2   lost\n1   kept\n", "kept\n", "", 1},
+    {"fill counts only main output lines", 1, true, "2   a\n2   b\n0   4\n", "\n\n\n", "a\nb\n", 4},
+};
+
+TEST(FragmentExpander, LineKindsColumnsAndFill) {
+  for (const ExpanderCase& c : kExpanderCases) {
+    FragmentRun run;
+    run.state().output.main_lines_written = c.lines_before;
+    run.state().screen.screen_number = 123;
+    if (c.side_file_open) run.open_side_file();
+    run.fragment("qzproto.f05", c.fragment);
+    expand_fragment(*run.ctx, "qzproto.f05");
+    EXPECT_EQ(run.state().output.main_lines_written, c.lines_after) << c.name;
+    if (c.side_file_open) {
+      EXPECT_EQ(run.side_output(), c.side_expected) << c.name;
+    }
+    EXPECT_EQ(run.main_output(), c.main_expected) << c.name;
+    EXPECT_EQ(run.out.str(), "") << c.name;
+  }
+}
+
+TEST(FragmentExpander, ReadsLinesEndedByLfAlone) {
+  FragmentRun run;
+  testing::write_file(run.dir.file("prog/qzproto.f03"), "1   a\n1   b\r\n1   c\r\r\n");
+  expand_fragment(*run.ctx, "qzproto.f03");
+  // A CR that does not stand before the LF is part of the line.
+  EXPECT_EQ(run.main_output(), "a\nb\nc\r\n");
+}
+
+TEST(FragmentExpander, SuccessiveExpansionsAppendAndCount) {
+  FragmentRun run;
+  run.fragment("qzproto.f01", "1   one\n1!  screen \n");
+  run.fragment("qzproto.f06", "0   4\n1   end\n");
+  expand_fragment(*run.ctx, "qzproto.f01");
+  expand_fragment(*run.ctx, "qzproto.f06");
+  expand_fragment(*run.ctx, "qzproto.f06");
+  EXPECT_EQ(run.state().output.main_lines_written, 9u);
+  EXPECT_EQ(run.state().run.program_directory, run.dir.file("prog") + "/");
+  EXPECT_EQ(run.main_output(), "one\nscreen 1\n\n\nend\n\n\n\nend\n");
+}
+
+TEST(FragmentExpander, FragmentFoundRegardlessOfCase) {
+  FragmentRun run;
+  testing::write_file(run.dir.file("prog/QZPROTO.F04"), "1   found\r\n");
+  expand_fragment(*run.ctx, "qzproto.f04");
+  EXPECT_EQ(run.main_output(), "found\n");
+}
+
+TEST(FragmentExpander, MissingFragmentEndsThroughTheFatalPause) {
+  FragmentRun run;
+  try {
+    expand_fragment(*run.ctx, "qzproto.f09");
+    FAIL() << "the run went on";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, 1);
+  }
+  EXPECT_EQ(run.out.str().rfind("Error has occurred trying to open qzproto.f09\n\n", 0), 0u)
+      << run.out.str();
+  EXPECT_EQ(run.main_output(), "");
+}
+
+// A full disk on either output file stops the run with the file's name.
+TEST(FragmentExpander, WriteErrorsEndThroughTheFatalPause) {
+  struct Case {
+    const char* name;
+    const char* fragment;
+    bool side_file;
+    const char* file;  // the file named in the message, within the run's directory
+  };
+  const Case cases[] = {
+      {"main output", "1   a\n", false, "P.qzs"},
+      {"main output on a fill line", "0   5\n", false, "P.qzs"},
+      {"side file", "2   a\n", true, "P.qzt"},
+  };
+  for (const Case& c : cases) {
+    testing::FailingWriteFileSystem failing(real_file_system(), 1);
+    FragmentRun run(failing);
+    run.state().output.main_lines_written = 1;
+    if (c.side_file) run.open_side_file();
+    run.fragment("qzproto.f05", c.fragment);
+    try {
+      expand_fragment(*run.ctx, "qzproto.f05");
+      ADD_FAILURE() << c.name << ": the run went on";
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.status, 1) << c.name;
+    }
+    const std::string message = "Error writing " + run.dir.file(c.file) + "\n\n";
+    EXPECT_EQ(run.out.str().rfind(message, 0), 0u) << c.name << ": " << run.out.str();
+  }
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,93 @@
+#include "generator/icon_size.h"
+
+#include "common/little_endian.h"
+#include "generator/missing_icon_report.h"
+
+namespace qz {
+namespace {
+
+// The PC Paintbrush header at the start of a picture file; only the picture's corners are
+// used.
+constexpr size_t kPictureHeaderSize = 128;
+constexpr size_t kXmin = 4, kYmin = 6, kXmax = 8, kYmax = 10;
+
+// The picture, label and name fields of the current item: those of its viewable item when it
+// has one, else its hierarchy record's (whose label is its name).
+struct IconFields {
+  std::string& picture;
+  std::string& label;
+  const std::string& name;
+};
+
+IconFields icon_fields(ItemState& item) {
+  if (item.hierarchy.viewable_number > 0) {
+    return {item.viewable.icon_file, item.viewable.label, item.viewable.item_name};
+  }
+  return {item.hierarchy.icon_file, item.hierarchy.item_name, item.hierarchy.item_name};
+}
+
+// Reads the picture header; false when the file holds fewer bytes than the header.
+bool read_picture_header(ReadFile& file, uint8_t* header) {
+  size_t got = 0;
+  while (got < kPictureHeaderSize) {
+    const size_t n = file.read(header + got, kPictureHeaderSize - got);
+    if (n == 0) return false;
+    got += n;
+  }
+  return true;
+}
+
+// A text button: wide enough for the label and a character more, plus 12 pixels; one and a
+// half text rows high.
+IconSize text_button_size(const GenerationState& state, IconFields& fields) {
+  if (fields.label.empty()) fields.label = fields.name;
+  const double n = static_cast<double>(fields.label.size());
+  const double width_px = state.settings.screen_width_px;
+  const double rows = static_cast<double>(state.geometry.text_rows) +
+                      static_cast<double>(state.geometry.text_rows_fraction);
+  IconSize size;
+  size.width = static_cast<float>(((n + 1) / state.geometry.text_columns * width_px * 2.0 + 12.0) /
+                                  width_px);
+  size.height = static_cast<float>(3.0 / rows);
+  return size;
+}
+
+}  // namespace
+
+std::string complete_icon_file_name(const std::string& name) {
+  if (name.empty()) return name;
+  const size_t last = name.find_last_of("./\\");
+  if (last != std::string::npos && name[last] == '.') return name;
+  const char end = name.back();
+  return name + (end >= 'A' && end <= 'Z' ? ".PCC" : ".pcc");
+}
+
+IconSize icon_size(RunContext& ctx) {
+  GenerationState& state = ctx.state;
+  IconFields fields = icon_fields(state.item);
+  if (fields.picture.empty()) return text_button_size(state, fields);
+
+  fields.picture = complete_icon_file_name(fields.picture);
+  auto file = ctx.fs.open_read(fields.picture);
+  if (!file) {
+    record_missing_icon(ctx, fields.picture, fields.name);
+    return text_button_size(state, fields);
+  }
+  uint8_t header[kPictureHeaderSize] = {};
+  if (!read_picture_header(*file, header)) {
+    record_missing_icon(ctx, fields.picture, fields.name);
+    file.reset();
+    return text_button_size(state, fields);
+  }
+  file.reset();
+
+  // The differences are unsigned 16-bit: a right edge left of the left edge wraps around.
+  const uint16_t dx = static_cast<uint16_t>(get_u16(header, kXmax) - get_u16(header, kXmin));
+  const uint16_t dy = static_cast<uint16_t>(get_u16(header, kYmax) - get_u16(header, kYmin));
+  IconSize size;
+  size.width = static_cast<float>(dx * 2.0 / state.settings.screen_width_px);
+  size.height = static_cast<float>(dy * 2.0 / state.settings.screen_height_px);
+  return size;
+}
+
+}  // namespace qz
