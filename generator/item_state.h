@@ -5,7 +5,9 @@
 #include "common/hierarchy_record.h"
 #include "common/viewable_record.h"
 
-// The hierarchy item being planned or emitted, with its viewable item and its button.
+// The hierarchy item being planned or emitted, with its viewable item and its button. The
+// record readers load the two records; the icon picture check and the icon size change their
+// icon_file and label fields in memory; the substitution codes read them.
 namespace qz {
 
 struct ItemState {
