@@ -1,0 +1,78 @@
+#!/bin/sh
+# Benchmark of the index builders: for hierarchies of 1,000, 10,000 and 100,000 records, the
+# whole-process time of `indexer` and `textindexer` next to `LC_ALL=C sort` of the same WBS
+# codes as lines, and the ratio of each builder to sort.
+#
+# Usage: bench/index_builders.sh [BINDIR [RECORDS...]]   (BINDIR defaults to build/bin)
+#
+# The hierarchy is a complete tree of fan-out 20 (WBS codes of up to four levels at 100,000
+# records), stored in a scrambled order. Inner items have viewable number 0 (a second entry
+# "/"); leaves alternate between a viewable item (second entry "0") and -1 (no second entry),
+# so `indexer` makes about 1.5 entries per record. Each timing is the fastest of a few runs.
+set -e
+here=$(cd "$(dirname "$0")" && pwd)
+bindir=${1:-$here/../build/bin}
+[ $# -gt 0 ] && shift
+sizes=${*:-1000 10000 100000}
+bindir=$(cd "$bindir" && pwd)
+for prog in indexer textindexer; do
+  [ -x "$bindir/$prog" ] || { echo "missing $bindir/$prog (build first)" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qzbench.XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+cd "$work"
+
+# Writes N hierarchy records to P.qzh and their WBS codes, one per line, to codes.txt. Each
+# record is printed as 340 characters with markers that tr turns into bytes: blank = NUL,
+# "~" = 0xFF, "!" = 0x01 (viewable number at offset 102: "    " = 0, "!   " = 1, "~~~~" = -1).
+make_hierarchy() {
+  awk -v n="$1" 'BEGIN {
+    digits = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"; fan = 20
+    for (j = 0; j < n; j++) {
+      c = substr(digits, j % fan + 1, 1)
+      code[j] = (j < fan) ? c : code[int(j / fan) - 1] c
+    }
+    rest = sprintf("%234s", "")
+    for (i = 0; i < n; i++) {
+      j = (i * 7919) % n
+      if ((j + 1) * fan < n) vn = "    "; else if (j % 2) vn = "!   "; else vn = "~~~~"
+      printf "%-102s%s%s", code[j], vn, rest > "P.qzh.txt"
+      print code[j] > "codes.txt"
+    }
+  }'
+  tr ' ~!' '\000\377\001' < P.qzh.txt > P.qzh
+  rm -f P.qzh.txt P.qze
+  : > P.qzv
+}
+
+now_ns() { date +%s%N; }
+
+# Fastest whole-process time of the command, in nanoseconds, over $repeat runs.
+fastest() {
+  best=""
+  r=0
+  while [ "$r" -lt "$repeat" ]; do
+    t0=$(now_ns)
+    "$@" > /dev/null
+    t1=$(now_ns)
+    t=$((t1 - t0))
+    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+    r=$((r + 1))
+  done
+  echo "$best"
+}
+
+run_sort() { LC_ALL=C sort codes.txt > sorted.txt; }
+
+printf '%9s %10s %12s %7s %14s %7s\n' records sort_ms indexer_ms ratio textindexer_ms ratio
+for n in $sizes; do
+  make_hierarchy "$n"
+  if [ "$n" -le 1000 ]; then repeat=20; elif [ "$n" -le 10000 ]; then repeat=10; else repeat=5; fi
+  s=$(fastest run_sort)
+  i=$(fastest "$bindir/indexer" P)
+  t=$(fastest "$bindir/textindexer" P)
+  awk -v n="$n" -v s="$s" -v i="$i" -v t="$t" 'BEGIN {
+    printf "%9d %10.2f %12.2f %7.2f %14.2f %7.2f\n", n, s / 1e6, i / 1e6, i / s, t / 1e6, t / s
+  }'
+done

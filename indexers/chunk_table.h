@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "indexers/entry_buffer.h"
+#include "indexers/entry_order.h"
+
+// The chunk table: a fixed number of slots, each owning one index entry buffer, all allocated
+// once and reused by every pass. Sorting exchanges the slots' references to their buffers,
+// never the 108-byte entries themselves.
+namespace qz {
+
+class ChunkTable {
+ public:
+  explicit ChunkTable(size_t slot_count = 0);
+  // Slots point into the table's own buffers: a table can be moved, not copied.
+  ChunkTable(const ChunkTable&) = delete;
+  ChunkTable& operator=(const ChunkTable&) = delete;
+  ChunkTable(ChunkTable&&) = default;
+  ChunkTable& operator=(ChunkTable&&) = default;
+
+  size_t slot_count() const { return slots_.size(); }
+  // Entries placed by the current pass.
+  size_t entry_count() const { return entry_count_; }
+  size_t free_slots() const { return slots_.size() - entry_count_; }
+
+  // Empties the table for a new pass.
+  void clear() { entry_count_ = 0; }
+  // The buffer of the next free slot, which now counts as placed. There must be a free slot.
+  EntryBuffer& place() { return *slots_[entry_count_++]; }
+  // Sorts the placed entries into the order.
+  void sort(EntryOrder before);
+  // The placed entry at position i (after sort, in sorted order).
+  const EntryBuffer& entry(size_t i) const { return *slots_[i]; }
+
+ private:
+  std::vector<EntryBuffer> buffers_;
+  std::vector<EntryBuffer*> slots_;
+  size_t entry_count_ = 0;
+};
+
+}  // namespace qz

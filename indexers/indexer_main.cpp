@@ -1,0 +1,19 @@
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "common/file_system.h"
+#include "common/program_exit.h"
+#include "indexers/indexer.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv, argv + argc);
+  try {
+    return qz::run_indexer(args, qz::real_file_system(), std::cout, static_cast<long>(::getpid()));
+  } catch (const qz::ProgramExit& exit) {
+    std::cout.flush();
+    return exit.status;
+  }
+}

@@ -1,0 +1,108 @@
+#include "indexers/sort_merge_engine.h"
+
+#include "common/program_exit.h"
+#include "common/project_files.h"
+#include "indexers/temporary_run.h"
+
+namespace qz {
+namespace {
+
+class Pass {
+ public:
+  Pass(BuilderState& state, const EngineSettings& settings, const EnginePlatform& platform)
+      : state_(state), settings_(settings), platform_(platform) {}
+
+  void run() {
+    fill_chunk_table();
+    state_.chunk_table.sort(settings_.order);
+    merge_and_write();
+    ++state_.pass_count;
+  }
+
+ private:
+  void fill_chunk_table() {
+    ChunkTable& table = state_.chunk_table;
+    table.clear();
+    const size_t needed = settings_.record_step.slots_per_record();
+    while (state_.record_counter < state_.record_total && table.free_slots() >= needed) {
+      settings_.record_step.run(state_);
+    }
+  }
+
+  std::unique_ptr<WriteFile> create_output() {
+    if (state_.record_counter < state_.record_total) {
+      TemporaryRun run = create_temporary_run(platform_.fs, platform_.process_id,
+                                              settings_.no_temporary_name_message, platform_.out);
+      state_.output_name = std::move(run.name);
+      return std::move(run.file);
+    }
+    state_.output_name = project_file_name(state_.base_name, kIndexExt);
+    return create_project_file_or_stop(platform_.fs, state_.output_name, platform_.out);
+  }
+
+  // The output could not be written whole: it is deleted, so that no cut run or index file
+  // remains, and the program stops.
+  [[noreturn]] void stop_write_error(WriteFile& output) {
+    output.close();
+    platform_.fs.remove(state_.output_name);
+    print_write_error(platform_.out, state_.output_name);
+    throw ProgramExit{kStatusFileError};
+  }
+
+  void merge_and_write() {
+    const bool has_previous = state_.pass_count != 0;
+    std::unique_ptr<ReadFile> previous_file;
+    if (has_previous) {
+      previous_file = platform_.fs.open_read(state_.previous_run_name);
+      if (!previous_file) stop_cant_open(platform_.out, state_.previous_run_name);
+    }
+    std::unique_ptr<WriteFile> output = create_output();
+    std::unique_ptr<RunWriter> writer = settings_.run_form.writer(*output);
+
+    std::unique_ptr<RunReader> previous;
+    bool previous_current = false;
+    if (has_previous) {
+      previous = settings_.run_form.reader(*previous_file);
+      previous_current = previous->read_next(previous_entry_);
+    }
+
+    const ChunkTable& table = state_.chunk_table;
+    const size_t count = table.entry_count();
+    size_t i = 0;
+    while (i < count || previous_current) {
+      bool written;
+      // A chunk entry goes first only when it is strictly smaller: ties go to the previous run.
+      if (i < count && (!previous_current || settings_.order(table.entry(i), previous_entry_))) {
+        written = writer->emit(table.entry(i));
+        ++i;
+      } else {
+        written = writer->emit(previous_entry_);
+        previous_current = previous->read_next(previous_entry_);
+      }
+      if (!written) stop_write_error(*output);
+    }
+
+    if (has_previous) {
+      previous.reset();
+      previous_file.reset();
+      platform_.fs.remove(state_.previous_run_name);
+    }
+    writer.reset();
+    if (!output->close()) stop_write_error(*output);
+    state_.previous_run_name = state_.output_name;
+  }
+
+  BuilderState& state_;
+  const EngineSettings& settings_;
+  const EnginePlatform& platform_;
+  EntryBuffer previous_entry_;
+};
+
+}  // namespace
+
+void run_passes(BuilderState& state, const EngineSettings& settings,
+                const EnginePlatform& platform) {
+  while (state.record_counter < state.record_total) Pass(state, settings, platform).run();
+}
+
+}  // namespace qz

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <ostream>
+#include <string_view>
+
+#include "common/file_system.h"
+#include "indexers/builder_state.h"
+#include "indexers/entry_order.h"
+#include "indexers/run_form.h"
+
+// The chunked sort and merge engine of the index builders. Each pass fills the chunk table
+// from the hierarchy file, sorts it, and merges it with the run of the preceding pass; every
+// pass but the last writes a temporary run, the last writes the index file.
+namespace qz {
+
+struct EngineSettings {
+  RecordStep& record_step;
+  EntryOrder order;         // for the chunk sort and the merge
+  const RunForm& run_form;  // of the runs and of the index file
+  std::string_view no_temporary_name_message;
+};
+
+struct EnginePlatform {
+  FileSystem& fs;
+  std::ostream& out;
+  long process_id;
+};
+
+// Runs passes while the record counter is below the record total. A file that cannot be
+// opened, created or written stops the program with status 10; the file whose write failed
+// is deleted first, so no partial index file or run is left behind.
+void run_passes(BuilderState& state, const EngineSettings& settings,
+                const EnginePlatform& platform);
+
+}  // namespace qz

@@ -1,0 +1,231 @@
+#include "indexers/sort_merge_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/program_exit.h"
+#include "common/testing/memory_file_system.h"
+#include "indexers/binary_run.h"
+#include "indexers/text_run.h"
+
+namespace qz {
+namespace {
+
+using testing::FailingWriteFileSystem;
+using testing::MemoryFileSystem;
+
+// Places one entry per record from a list of keys; the record number is the key's position.
+// The hierarchy file is only there to be counted; the step does not read it.
+class KeyListStep : public RecordStep {
+ public:
+  explicit KeyListStep(std::vector<std::string> keys) : keys_(std::move(keys)) {}
+  size_t slots_per_record() const override { return 1; }
+  void run(BuilderState& state) override {
+    if (before_record) before_record(state);
+    const std::string& key = keys_[state.record_counter];
+    EntryBuffer& e = state.chunk_table.place();
+    e.set_level(static_cast<int8_t>(key.size()));
+    e.set_key(key.data(), key.size());
+    e.set_entry_flag(0);
+    e.set_record_number(state.record_counter++);
+  }
+  std::function<void(BuilderState&)> before_record;
+
+ private:
+  std::vector<std::string> keys_;
+};
+
+// Orders by the first character of the key alone, so that entries tie.
+bool first_character_before(const EntryBuffer& a, const EntryBuffer& b) {
+  return static_cast<unsigned char>(a.key()[0]) < static_cast<unsigned char>(b.key()[0]);
+}
+
+struct EngineRun {
+  MemoryFileSystem memory;
+  std::ostringstream out;
+  BuilderState state;
+  int status = 0;
+
+  void run(FileSystem& fs, KeyListStep& step, size_t slots, const RunForm& form) {
+    state.base_name = "P";
+    state.chunk_table = ChunkTable(slots);
+    const EngineSettings settings{step, first_character_before, form, "no name\n\n"};
+    try {
+      run_passes(state, settings, EnginePlatform{fs, out, 42});
+    } catch (const ProgramExit& e) {
+      status = e.status;
+    }
+  }
+};
+
+std::vector<std::string> text_keys(const std::string& index) {
+  std::vector<std::string> keys;
+  size_t pos = 0;
+  while (pos < index.size()) {
+    const size_t end = index.find("\r\n", pos);
+    keys.push_back(index.substr(pos + 4, end - pos - 4));
+    pos = end + 2;
+  }
+  return keys;
+}
+
+TEST(SortMergeEngine, TiesGoToThePreviousRun) {
+  // Pass 1 sorts a1 b1 into a run; pass 2 merges a2 b2 into it; pass 3 merges a3.
+  KeyListStep step({"b1", "a1", "b2", "a2", "a3"});
+  EngineRun e;
+  e.state.base_name = "P";
+  e.state.record_total = 5;
+  const TextRunForm form;
+  e.state.chunk_table = ChunkTable(2);
+  const EngineSettings settings{step, first_character_before, form, "no name\n\n"};
+  run_passes(e.state, settings, EnginePlatform{e.memory, e.out, 42});
+  EXPECT_EQ(e.state.pass_count, 3u);
+  EXPECT_EQ(text_keys(e.memory.files["P.qze"]),
+            (std::vector<std::string>{"a1", "a2", "a3", "b1", "b2"}));
+}
+
+TEST(SortMergeEngine, PassesMakeOneTemporaryRunBetweenThemAndDeleteIt) {
+  KeyListStep step({"c", "b", "a", "e", "d"});
+  EngineRun e;
+  std::vector<std::vector<std::string>> files_seen;
+  step.before_record = [&](BuilderState&) {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : e.memory.files) names.push_back(name);
+    files_seen.push_back(names);
+  };
+  e.state.base_name = "P";
+  e.state.record_total = 5;
+  e.state.chunk_table = ChunkTable(2);
+  const BinaryRunForm form;
+  const EngineSettings settings{step, first_character_before, form, "no name\n\n"};
+  run_passes(e.state, settings, EnginePlatform{e.memory, e.out, 42});
+  // Before each record: no run in pass 1, then exactly one, named in turn.
+  const std::vector<std::vector<std::string>> expected = {
+      {}, {}, {"qz000042"}, {"qz000042"}, {"qza00042"}};
+  EXPECT_EQ(files_seen, expected);
+  EXPECT_EQ(e.memory.files.size(), 1u);
+  EXPECT_EQ(e.memory.files.count("P.qze"), 1u);
+  EXPECT_EQ(e.memory.files["P.qze"].size(), 5 * index_layout::kSize);
+  const std::vector<std::string> creates = {"create_new qz000042", "create_new qza00042",
+                                            "create P.qze"};
+  std::vector<std::string> seen;
+  for (const auto& c : e.memory.calls) {
+    if (c.rfind("create", 0) == 0) seen.push_back(c);
+  }
+  EXPECT_EQ(seen, creates);
+  EXPECT_EQ(e.out.str(), "");
+}
+
+TEST(SortMergeEngine, PreviousRunThatIsGoneStops) {
+  KeyListStep step({"b", "a", "c"});
+  EngineRun e;
+  step.before_record = [&](BuilderState& state) {
+    if (state.pass_count == 1) e.memory.files.erase(state.previous_run_name);
+  };
+  e.state.record_total = 3;
+  e.run(e.memory, step, 2, TextRunForm());
+  EXPECT_EQ(e.status, 10);
+  EXPECT_EQ(e.out.str(), "Can't open qz000042\n\n");
+  EXPECT_EQ(e.memory.files.count("P.qze"), 0u);
+}
+
+TEST(SortMergeEngine, FailedWriteDeletesTheFileBeingWrittenOnly) {
+  // Three passes of two, two and one record; every write is one entry.
+  const std::vector<std::string> keys = {"b", "a", "d", "c", "e"};
+  struct Case {
+    const char* name;
+    size_t failing_write;
+    std::string failed_file;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"first run", 1, "qz000042", {}},
+      {"second run", 4, "qza00042", {"qz000042"}},
+      {"index file", 8, "P.qze", {"qza00042"}},
+  };
+  for (const Case& c : cases) {
+    KeyListStep step(keys);
+    EngineRun e;
+    e.memory.files["P.qze"] = "old index";
+    FailingWriteFileSystem fs(e.memory, c.failing_write);
+    e.state.record_total = 5;
+    e.run(fs, step, 2, TextRunForm());
+    EXPECT_EQ(e.status, 10) << c.name;
+    EXPECT_EQ(e.out.str(), "Error writing " + c.failed_file + "\n\n") << c.name;
+    std::vector<std::string> left;
+    for (const auto& [name, bytes] : e.memory.files) {
+      if (name != "P.qze") left.push_back(name);
+    }
+    EXPECT_EQ(left, c.left) << c.name;
+    // The index file stays as it was until the last pass, which deletes what it could not write.
+    EXPECT_EQ(e.memory.files.count("P.qze"), c.failed_file == "P.qze" ? 0u : 1u) << c.name;
+  }
+}
+
+// Closing fails although every write went through, as when the last buffer cannot be flushed.
+class FailingCloseFileSystem : public MemoryFileSystem {
+ public:
+  std::string failing;
+  std::unique_ptr<WriteFile> create(const std::string& name) override {
+    return wrap(name, MemoryFileSystem::create(name));
+  }
+  std::unique_ptr<WriteFile> create_new(const std::string& name) override {
+    return wrap(name, MemoryFileSystem::create_new(name));
+  }
+
+ private:
+  class File : public WriteFile {
+   public:
+    File(std::unique_ptr<WriteFile> inner, bool fail) : inner_(std::move(inner)), fail_(fail) {}
+    bool write(const void* b, size_t n) override { return inner_->write(b, n); }
+    bool close() override { return inner_->close() && !fail_; }
+
+   private:
+    std::unique_ptr<WriteFile> inner_;
+    bool fail_;
+  };
+  std::unique_ptr<WriteFile> wrap(const std::string& name, std::unique_ptr<WriteFile> f) {
+    if (!f) return f;
+    return std::make_unique<File>(std::move(f), name == failing);
+  }
+};
+
+TEST(SortMergeEngine, FailedCloseCountsAsAFailedWrite) {
+  for (const std::string failing : {"qz000042", "P.qze"}) {
+    KeyListStep step({"b", "a", "c"});
+    EngineRun e;
+    FailingCloseFileSystem fs;
+    fs.failing = failing;
+    e.state.record_total = 3;
+    e.run(fs, step, 2, BinaryRunForm());
+    EXPECT_EQ(e.status, 10) << failing;
+    EXPECT_EQ(e.out.str(), "Error writing " + failing + "\n\n") << failing;
+    EXPECT_EQ(fs.files.count(failing), 0u) << failing;
+  }
+}
+
+TEST(SortMergeEngine, PassWithoutEntriesStillWritesItsOutput) {
+  struct NothingStep : RecordStep {
+    size_t slots_per_record() const override { return 1; }
+    void run(BuilderState& state) override { ++state.record_counter; }
+  } step;
+  MemoryFileSystem fs;
+  std::ostringstream out;
+  BuilderState state;
+  state.base_name = "P";
+  state.record_total = 3;
+  state.chunk_table = ChunkTable(1);
+  fs.files["P.qze"] = "old index";
+  const BinaryRunForm form;
+  run_passes(state, EngineSettings{step, first_character_before, form, ""},
+             EnginePlatform{fs, out, 42});
+  EXPECT_EQ(fs.files["P.qze"], "");
+  EXPECT_EQ(fs.files.size(), 1u);
+}
+
+}  // namespace
+}  // namespace qz

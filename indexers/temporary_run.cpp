@@ -1,0 +1,35 @@
+#include "indexers/temporary_run.h"
+
+#include "common/program_exit.h"
+#include "common/project_files.h"
+
+namespace qz {
+
+std::string temporary_run_name(long process_id, char letter) {
+  long digits = process_id % 1000000;
+  if (digits < 0) digits = -digits;
+  std::string name = "qz000000";
+  for (size_t i = name.size(); i > 2; --i) {
+    name[i - 1] = static_cast<char>('0' + digits % 10);
+    digits /= 10;
+  }
+  if (letter != '\0') name[2] = letter;
+  return name;
+}
+
+TemporaryRun create_temporary_run(FileSystem& fs, long process_id, std::string_view no_name_message,
+                                  std::ostream& out) {
+  for (int i = -1; i < 26; ++i) {
+    const char letter = i < 0 ? '\0' : static_cast<char>('a' + i);
+    std::string name = temporary_run_name(process_id, letter);
+    if (fs.exists(name)) continue;
+    if (auto file = fs.create_new(name)) return {std::move(name), std::move(file)};
+    if (fs.exists(name)) continue;  // made by someone else in between
+    stop_cant_open(out, name);
+  }
+  out << no_name_message;
+  out.flush();
+  throw ProgramExit{kStatusFileError};
+}
+
+}  // namespace qz

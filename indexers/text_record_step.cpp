@@ -1,0 +1,42 @@
+#include "indexers/text_record_step.h"
+
+#include <cstring>
+
+#include "common/program_exit.h"
+#include "indexers/builder_status.h"
+
+namespace qz {
+namespace {
+
+// The entry code carries levels below 100 and record numbers below 100000.
+constexpr size_t kLongestTextKey = 99;
+constexpr uint32_t kFirstRecordBeyondTextForm = 100000;
+
+}  // namespace
+
+using namespace hierarchy_layout;
+
+void TextRecordStep::run(BuilderState& state) {
+  if (state.hierarchy->read(record_.data(), kSize) < kSize) {
+    state.record_total = state.record_counter;
+    return;
+  }
+  const char* wbs = reinterpret_cast<const char*>(record_.data() + kWbs);
+  const size_t length = strnlen(wbs, kWbsWidth);
+  // A line end inside the code would split its line in two.
+  const bool carried = length <= kLongestTextKey &&
+                       state.record_counter < kFirstRecordBeyondTextForm &&
+                       std::memchr(wbs, '\n', length) == nullptr;
+  if (!is_deleted(record_.data()) && !carried) {
+    out_ << "Record " << state.record_counter << ": beyond what the text index can carry\n\n";
+    out_.flush();
+    throw ProgramExit{kStatusUnindexableRecord};
+  }
+
+  EntryBuffer& entry = state.chunk_table.place();
+  entry.set_level(static_cast<int8_t>(length));
+  entry.set_record_number(state.record_counter++);
+  entry.set_key(wbs, length);
+}
+
+}  // namespace qz

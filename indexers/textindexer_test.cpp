@@ -1,0 +1,249 @@
+#include "indexers/textindexer.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/program_exit.h"
+#include "common/testing/memory_file_system.h"
+#include "indexers/test_hierarchy.h"
+
+namespace qz {
+namespace {
+
+using testing::FailingWriteFileSystem;
+using testing::hierarchy_bytes;
+using testing::MemoryFileSystem;
+using testing::reference_text_index;
+using testing::TestRecord;
+
+struct Outcome {
+  int status;
+  std::string out;
+};
+
+Outcome run(FileSystem& fs, const std::vector<std::string>& args = {"textindexer", "P"}) {
+  std::ostringstream out;
+  int status;
+  try {
+    status = run_textindexer(args, fs, out, 42);
+  } catch (const ProgramExit& e) {
+    status = e.status;
+  }
+  return {status, out.str()};
+}
+
+struct Project {
+  MemoryFileSystem fs;
+  explicit Project(const std::vector<TestRecord>& records) {
+    fs.files["P.qzh"] = hierarchy_bytes(records);
+  }
+  std::vector<std::string> temporary_files() const {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : fs.files) {
+      if (name.rfind("qz", 0) == 0) names.push_back(name);
+    }
+    return names;
+  }
+};
+
+TEST(Textindexer, FourLineExample) {
+  // Codes '2', '1', '11', '0X', '12' in this file order: the deleted record 3 leaves no line.
+  Project p({{"2"}, {"1"}, {"11"}, {"0X"}, {"12"}});
+  const Outcome r = run(p.fs);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(p.fs.files["P.qze"], "0HJQ1\r\n0`e211\r\n0`e412\r\n0HJP2\r\n");
+  EXPECT_TRUE(p.temporary_files().empty());
+}
+
+TEST(Textindexer, IgnoresViewableNumbersAndRectangles) {
+  Project p({{"1", 0, 5, 5, 5, 5}, {"", 3}});
+  EXPECT_EQ(run(p.fs).status, 0);
+  EXPECT_EQ(p.fs.files["P.qze"], "0001\r\n0HJP1\r\n");
+}
+
+TEST(Textindexer, DoesNotNeedTheViewableItemFile) {
+  Project p({{"1"}});
+  EXPECT_EQ(p.fs.files.count("P.qzv"), 0u);
+  EXPECT_EQ(run(p.fs).status, 0);
+  for (const auto& c : p.fs.calls) EXPECT_NE(c, "open_read P.qzv");
+}
+
+TEST(Textindexer, AllRecordsDeletedGiveAnEmptyIndex) {
+  Project p({{"01"}, {"0"}});
+  p.fs.files["P.qze"] = "old";
+  EXPECT_EQ(run(p.fs).status, 0);
+  EXPECT_EQ(p.fs.files["P.qze"], "");
+}
+
+TEST(Textindexer, BytesCompareUnsigned) {
+  Project p({{"\x82"}, {"z"}, {"A"}});
+  EXPECT_EQ(run(p.fs).status, 0);
+  EXPECT_EQ(p.fs.files["P.qze"], reference_text_index({{"\x82"}, {"z"}, {"A"}}));
+  EXPECT_EQ(p.fs.files["P.qze"].substr(4, 1), "A");
+}
+
+TEST(Textindexer, HierarchyCutAtEveryLength) {
+  const std::vector<TestRecord> records = {{"2"}, {"01"}, {"1"}};
+  const std::string whole = hierarchy_bytes(records);
+  for (size_t length = 0; length <= whole.size(); ++length) {
+    MemoryFileSystem fs;
+    fs.files["P.qzh"] = whole.substr(0, length);
+    EXPECT_EQ(run(fs).status, 0) << "cut at " << length;
+    const size_t whole_records = length / hierarchy_layout::kSize;
+    if (whole_records == 0) {
+      EXPECT_EQ(fs.files.count("P.qze"), 0u) << "cut at " << length;
+    } else {
+      const std::vector<TestRecord> kept(records.begin(), records.begin() + whole_records);
+      EXPECT_EQ(fs.files["P.qze"], reference_text_index(kept)) << "cut at " << length;
+    }
+  }
+}
+
+TEST(Textindexer, NoRecordsLeavesTheIndexUntouched) {
+  for (size_t length : {0, 1, 339}) {
+    MemoryFileSystem fs;
+    fs.files["P.qzh"] = std::string(length, '1');
+    fs.files["P.qze"] = "old index";
+    const Outcome r = run(fs);
+    EXPECT_EQ(r.status, 0) << length;
+    EXPECT_EQ(r.out, "") << length;
+    EXPECT_EQ(fs.files["P.qze"], "old index") << length;
+  }
+}
+
+TEST(Textindexer, ManyPassesGiveTheOnePassOrder) {
+  struct Case {
+    size_t records;
+    size_t temporary_runs;
+  };
+  for (const Case c : {Case{1000, 0}, Case{1001, 1}, Case{2500, 2}}) {
+    const std::vector<TestRecord> records = testing::mixed_records(c.records);
+    Project p(records);
+    EXPECT_EQ(run(p.fs).status, 0) << c.records;
+    EXPECT_EQ(p.fs.files["P.qze"], reference_text_index(records)) << c.records;
+    EXPECT_TRUE(p.temporary_files().empty()) << c.records;
+    size_t created = 0;
+    for (const auto& call : p.fs.calls) created += call.rfind("create_new ", 0) == 0;
+    EXPECT_EQ(created, c.temporary_runs) << c.records;
+  }
+}
+
+TEST(Textindexer, EqualCodesKeepRecordOrderAcrossPasses) {
+  // Records 0, 999, 1000 and 2400 share a code; passes meet them in different runs.
+  std::vector<TestRecord> records;
+  for (int i = 0; i < 2500; ++i) {
+    const bool same = i == 0 || i == 999 || i == 1000 || i == 2400;
+    records.push_back({same ? "S" : "K" + std::to_string(i)});
+  }
+  Project p(records);
+  EXPECT_EQ(run(p.fs).status, 0);
+  const std::string& index = p.fs.files["P.qze"];
+  EXPECT_EQ(index, reference_text_index(records));
+  std::string expected_tail;
+  for (uint32_t n : {0u, 999u, 1000u, 2400u}) {
+    const auto code = encode_entry_code(1, 0, n);
+    expected_tail += std::string(code.begin(), code.end()) + "S\r\n";
+  }
+  ASSERT_GE(index.size(), expected_tail.size());
+  EXPECT_EQ(index.substr(index.size() - expected_tail.size()), expected_tail);
+}
+
+TEST(Textindexer, RecordTheTextFormCannotCarryStops) {
+  struct Case {
+    const char* name;
+    std::vector<TestRecord> records;
+    std::string out;
+  };
+  std::vector<TestRecord> many(100001, TestRecord{"0D"});
+  many.back() = {"1"};
+  const Case cases[] = {
+      {"100 characters",
+       {{"1"}, {std::string(100, 'A')}},
+       "Record 1: beyond what the text index can carry\n\n"},
+      {"line end in the code", {{"1\n2"}}, "Record 0: beyond what the text index can carry\n\n"},
+      {"record number 100000", many, "Record 100000: beyond what the text index can carry\n\n"},
+  };
+  for (const Case& c : cases) {
+    Project p(c.records);
+    p.fs.files["P.qze"] = "old index";
+    const Outcome r = run(p.fs);
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(p.fs.files["P.qze"], "old index") << c.name;
+  }
+  Project fine({{std::string(99, 'A')}, {"0" + std::string(101, 'B')}});
+  EXPECT_EQ(run(fine.fs).status, 0) << "99 characters, and a long deleted code";
+  EXPECT_EQ(fine.fs.files["P.qze"], reference_text_index({{std::string(99, 'A')}}));
+}
+
+TEST(Textindexer, CommandLineAndMissingFiles) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool hierarchy;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"no argument", {"textindexer"}, true, 1, "SYNTAX:   textindexer <FILENAME>\n\n"},
+      {"two arguments",
+       {"/x/textindexer", "P", "Q"},
+       true,
+       1,
+       "SYNTAX:   /x/textindexer <FILENAME>\n\n"},
+      {"no hierarchy file", {"textindexer", "P"}, false, 10, "Can't open P.qzh\n\n"},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem fs;
+    if (c.hierarchy) fs.files["P.qzh"] = hierarchy_bytes({{"1"}});
+    const Outcome r = run(fs, c.args);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(fs.files.count("P.qze"), 0u) << c.name;
+  }
+}
+
+TEST(Textindexer, NoFreeTemporaryNameStops) {
+  std::vector<TestRecord> records(1001, TestRecord{"1"});
+  Project p(records);
+  p.fs.files["qz000042"] = "";
+  for (char c = 'a'; c <= 'z'; ++c) p.fs.files[std::string("qz") + c + "00042"] = "";
+  const Outcome r = run(p.fs);
+  EXPECT_EQ(r.status, 10);
+  EXPECT_EQ(r.out, "Proplem creating template file\n\n");
+  EXPECT_EQ(p.fs.files.count("P.qze"), 0u);
+}
+
+TEST(Textindexer, FailedWriteOfATemporaryRunOrTheIndex) {
+  // 2500 records: passes of 1000, 1000 and 500; one line per write.
+  struct Case {
+    const char* name;
+    size_t failing_write;
+    std::string failed;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"first temporary run", 1, "qz000042", {}},
+      {"second temporary run", 1000 + 2000, "qza00042", {"qz000042"}},
+      {"index file", 1000 + 2000 + 1, "P.qze", {"qza00042"}},
+  };
+  std::vector<TestRecord> records;
+  for (int i = 0; i < 2500; ++i) records.push_back({"K" + std::to_string(i)});
+  for (const Case& c : cases) {
+    Project p(records);
+    p.fs.files["P.qze"] = "old index";
+    FailingWriteFileSystem fs(p.fs, c.failing_write);
+    const Outcome r = run(fs);
+    EXPECT_EQ(r.status, 10) << c.name;
+    EXPECT_EQ(r.out, "Error writing " + c.failed + "\n\n") << c.name;
+    EXPECT_EQ(p.temporary_files(), c.left) << c.name;
+    EXPECT_EQ(p.fs.files.count("P.qze"), c.failed == "P.qze" ? 0u : 1u) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace qz
