@@ -1,0 +1,115 @@
+#include "generator/item_emitter.h"
+
+#include "common/viewable_record.h"
+#include "generator/entry_code_refresh.h"
+#include "generator/fragment_expander.h"
+#include "generator/icon_size.h"
+#include "generator/index_entry_reader.h"
+#include "generator/record_reader.h"
+
+namespace qz {
+namespace {
+
+constexpr size_t kPictureHeaderSize = 128;
+
+bool is_picture_item(const std::string& pathname) {
+  return pathname.size() > 4 && is_picture_pathname(pathname);
+}
+
+// An icon picture that cannot be opened or is too short to hold its header is dropped; the
+// item then shows its label, filled from its name when it has none.
+void icon_picture_check(RunContext& ctx) {
+  ItemState& item = ctx.state.item;
+  const bool viewable = item.hierarchy.viewable_number > 0;
+  std::string& picture = viewable ? item.viewable.icon_file : item.hierarchy.icon_file;
+  std::string& label = viewable ? item.viewable.label : item.hierarchy.item_name;
+  const std::string& name = viewable ? item.viewable.item_name : item.hierarchy.item_name;
+
+  if (picture.empty()) return;
+  picture = complete_icon_file_name(picture);
+  uint8_t header[kPictureHeaderSize];
+  size_t got = 0;
+  if (auto file = ctx.fs.open_read(picture)) {
+    while (got < kPictureHeaderSize) {
+      const size_t n = file->read(header + got, kPictureHeaderSize - got);
+      if (n == 0) break;
+      got += n;
+    }
+  }
+  if (got < kPictureHeaderSize) {
+    picture.clear();
+    if (label.empty()) label = name;
+  }
+}
+
+}  // namespace
+
+const char* item_fragment(const GenerationState& state, bool ends_in_zero) {
+  const HierarchyRecord& h = state.item.hierarchy;
+  const int32_t n = h.viewable_number;
+  if (n == 0) {
+    if (has_rectangle(h)) return "qzproto.f07";
+    if (!h.icon_file.empty()) return "qzproto.f08";
+    if (state.layout.is_menu_key == 0) return "qzproto.f09";
+    return "";
+  }
+  if (n == -1) {
+    if (has_rectangle(h)) return "qzproto.f10";
+    if (!h.icon_file.empty()) return "qzproto.f11";
+    return "qzproto.f12";
+  }
+  if (n > 0) {
+    if (ends_in_zero) {
+      return is_picture_item(state.item.viewable.pathname) ? "qzproto.f16" : "qzproto.f17";
+    }
+    if (has_rectangle(h)) return "qzproto.f13";
+    if (!state.item.viewable.icon_file.empty()) return "qzproto.f14";
+    return "qzproto.f15";
+  }
+  return "";
+}
+
+void item_emitter(RunContext& ctx) {
+  GenerationState& state = ctx.state;
+  ItemState& item = state.item;
+  const bool debug = state.run.debug_flag;
+
+  entry_code_refresh(state);
+  if (debug) {
+    ctx.out << "    *** hierarchy ***\n"
+            << "      *** level " << static_cast<int>(item.item_level) << " ***\n"
+            << "      *** rec " << item.item_record_number << " ***\n";
+  }
+
+  // Every entry seen here was loaded and checked by the planner before: reads go unchecked.
+  load_hierarchy_record(state);
+  if (debug) ctx.out << "      *** WBS " << item.hierarchy.wbs << " ***\n";
+  const int32_t n = item.hierarchy.viewable_number;
+  if (n > 0) {
+    load_viewable_record(state, n);
+    if (debug) {
+      ctx.out << "      *** item number hier: " << n << " - view: " << item.viewable.item_number
+              << " ***\n"
+              << "      *** viewable pathname: " << item.viewable.pathname << " ***\n";
+    }
+  }
+
+  icon_picture_check(ctx);
+
+  const std::string& text = state.entry.entry_text;
+  const bool ends_in_zero = !text.empty() && text.back() == '0';
+  const std::string fragment = item_fragment(state, ends_in_zero);
+  if (fragment == "qzproto.f17") {
+    state.screen.screen_has_document = true;
+    state.layout.document_name = item.viewable.pathname;
+  }
+  if (!fragment.empty()) expand_fragment(ctx, fragment);
+
+  // The slot goes back when the item takes none: a viewable entry or a rectangle item.
+  if (ends_in_zero || has_rectangle(item.hierarchy)) {
+    state.layout.current_column = static_cast<int16_t>(state.layout.current_column - 1);
+  }
+  read_next_index_entry(ctx);
+}
+
+}  // namespace qz

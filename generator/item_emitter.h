@@ -1,0 +1,16 @@
+#pragma once
+
+#include "generator/run_context.h"
+
+namespace qz {
+
+// Emits the item of the current index entry: loads its records, makes sure its icon picture
+// can be read, expands the fragment of its kind, gives its row slot back when it takes none,
+// and advances the entry text to the next index entry.
+void item_emitter(RunContext& ctx);
+
+// The fragment ("qzproto.f07" .. "qzproto.f17") for the current item, or "" for none. The
+// icon picture check has run; `ends_in_zero` tells whether the entry text ends in '0'.
+const char* item_fragment(const GenerationState& state, bool ends_in_zero);
+
+}  // namespace qz

@@ -1,0 +1,241 @@
+#include "generator/screen_generator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/program_exit.h"
+#include "generator/index_entry_reader.h"
+#include "generator/screens_test_project.h"
+
+namespace qz {
+namespace {
+
+using testing::pcx_header;
+using testing::ScreensProject;
+
+std::string fragment_name(int i) {
+  return (i < 10 ? "qzproto.f0" : "qzproto.f1") + std::to_string(i % 10);
+}
+
+// Fragments that name themselves: one line to the main output, and for the screen's own
+// fragments one line to the screen side file.
+void screen_fragments(ScreensProject& p) {
+  for (int i = 2; i <= 19; ++i) {
+    const std::string short_name = fragment_name(i).substr(8);
+    std::string text = "1   " + short_name + "\n";
+    if (i == 3 || i == 4 || i == 5 || i == 6) text += "2   " + short_name + " side\n";
+    p.fs.files["prog/" + fragment_name(i)] = text;
+  }
+}
+
+// The screen loop of the driver: every screen until the index is used up.
+void generate_all(RunContext& ctx) {
+  ctx.state.layout.screen_start_pos = static_cast<int32_t>(ctx.state.files.index_file->tell());
+  read_next_index_entry(ctx);
+  while (ctx.state.entry.entry_bytes_read == 108) generate_screen(ctx);
+}
+
+// The main output as lines, CR LF taken off.
+std::vector<std::string> output_lines(ScreensProject& p) {
+  std::vector<std::string> lines;
+  const std::string& text = p.fs.files["P.qzs"];
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find("\r\n", start);
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(GenerateScreen, FragmentsInTheirOrderAndTheSideFileBehind) {
+  ScreensProject p;
+  screen_fragments(p);
+  for (char c : std::string("ABC")) p.item(std::string(1, c), "Name");
+  RunContext& ctx = p.open();
+  generate_all(ctx);
+  EXPECT_EQ(output_lines(p), (Lines{"f04", "f05", "f09", "f09", "f09", "f03", "f04 side",
+                                    "f05 side", "f03 side", "f06"}));
+  EXPECT_EQ(ctx.state.output.main_lines_written, 10u);
+  EXPECT_EQ(ctx.state.screen.screen_number, 2);
+  EXPECT_EQ(ctx.state.layout.screen_name, "start_up");
+  // The side file keeps the last screen's deferred lines; none is open between screens.
+  EXPECT_EQ(p.fs.files["P.qzt"], "f04 side\r\nf05 side\r\nf03 side\r\n");
+  EXPECT_EQ(ctx.state.output.side_file, nullptr);
+}
+
+TEST(GenerateScreen, ScreenWithoutRowsShowsItsFirstEntryAlone) {
+  ScreensProject p;
+  screen_fragments(p);
+  p.entry(p.record("A", "Menu", -1), "A/");
+  p.item("B", "Other");
+  RunContext& ctx = p.open();
+  generate_all(ctx);
+  EXPECT_EQ(output_lines(p),
+            (Lines{"f04", "f12", "f03", "f04 side", "f03 side", "f06",  //
+                   "f04", "f05", "f09", "f03", "f04 side", "f05 side", "f03 side", "f06"}));
+  EXPECT_EQ(ctx.state.screen.screen_number, 3);
+}
+
+TEST(GenerateScreen, ContinuationPagesAndDocuments) {
+  ScreensProject p;
+  screen_fragments(p);
+  p.fs.files["I.PCC"] = pcx_header(100, 100);  // twenty to a screen
+  const int32_t doc = p.viewable_item("NOTES.TXT", "Notes");
+  p.entry(p.record("A", "Node", doc), "A0");
+  for (int i = 0; i < 22; ++i) p.item("A" + std::string(1, static_cast<char>('a' + i)), "N", "I");
+  RunContext& ctx = p.open();
+  generate_all(ctx);
+  const Lines lines = output_lines(p);
+  // First screen: below the viewable item there is no room for a row of pictures, so it
+  // holds the document alone and leads to a following page (f18, then f19 for the document).
+  // Second screen: twenty pictures and a following page without document (f02). Third: the
+  // last two, no following page.
+  Lines trailers;
+  for (const std::string& l : lines) {
+    if (l == "f02" || l == "f18" || l == "f19" || l == "f03" || l == "f04") trailers.push_back(l);
+  }
+  EXPECT_EQ(trailers, (Lines{"f04", "f18", "f19", "f03", "f04", "f02", "f03", "f04", "f03"}));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "f17"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "f08"), 22);
+  EXPECT_EQ(ctx.state.screen.page_number, 0);
+  EXPECT_EQ(ctx.state.layout.screen_name, "PNN_A");
+  EXPECT_EQ(ctx.state.layout.document_name, "");
+  EXPECT_EQ(ctx.state.screen.screen_has_document, false);
+}
+
+TEST(GenerateScreen, FollowingPageWithoutDocument) {
+  ScreensProject p;
+  screen_fragments(p);
+  p.fs.files["W.PCC"] = pcx_header(600, 440);
+  p.item("Aa", "AB");
+  p.item("Ab", "Wide", "W");
+  RunContext& ctx = p.open();
+  generate_all(ctx);
+  EXPECT_EQ(output_lines(p),
+            (Lines{"f04", "f05", "f09", "f02", "f03", "f04 side", "f05 side", "f03 side", "f06",
+                   // The wide item does not fit even alone: its row emits
+                   // nothing, so it is emitted on its own.
+                   "f04", "f05", "f08", "f02", "f03", "f04 side", "f05 side", "f03 side", "f06"}));
+  EXPECT_EQ(ctx.state.screen.screen_number, 3);
+}
+
+TEST(GenerateScreen, DebugTrace) {
+  ScreensProject p;
+  screen_fragments(p);
+  p.item("A", "Alpha");
+  p.entry(p.record("B", "Menu", -1), "B/");
+  RunContext& ctx = p.open();
+  ctx.state.run.debug_flag = true;
+  generate_all(ctx);
+  EXPECT_EQ(p.out.str(),
+            "*** screen1 ***\n"
+            "  *** row0 ***\n"
+            "    *** hierarchy ***\n"
+            "      *** level 1 ***\n"
+            "      *** rec 0 ***\n"
+            "      *** WBS A ***\n"
+            "*** screen2 ***\n"
+            "    *** hierarchy ***\n"
+            "      *** level 2 ***\n"
+            "      *** rec 1 ***\n"
+            "      *** WBS B ***\n");
+}
+
+TEST(AppendScreenSideFile, PiecesOfAtMost79Characters) {
+  struct Case {
+    std::string name;
+    std::string side_text;  // as held in the side file
+    uint32_t pieces;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", 0},
+      {"an empty line", "\r\n", 1},
+      {"78 characters and the line end", std::string(78, 'x') + "\r\n", 1},
+      {"79 characters: then the line end alone", std::string(79, 'x') + "\r\n", 2},
+      {"158 characters", std::string(158, 'x') + "\r\n", 3},
+      {"a last line without line end", "ab\r\ncd", 2},
+      {"line ends of LF alone", "ab\ncd\n", 2},
+  };
+  for (const Case& c : cases) {
+    ScreensProject p;
+    RunContext& ctx = p.open();
+    ctx.state.output.side_file_path = "P.qzt";
+    ctx.state.output.side_file = p.fs.create("P.qzt");
+    p.fs.files["P.qzt"] = c.side_text;
+    ctx.state.output.main_lines_written = 5;
+    append_screen_side_file(ctx);
+    EXPECT_EQ(ctx.state.output.main_lines_written, 5 + c.pieces) << c.name;
+    std::string expected = c.side_text;
+    for (size_t i = 0; (i = expected.find('\n', i)) != std::string::npos; i += 2) {
+      if (i == 0 || expected[i - 1] != '\r')
+        expected.insert(i++, 1, '\r');
+      else
+        i -= 1;
+    }
+    EXPECT_EQ(p.fs.files["P.qzs"], expected) << c.name;
+  }
+}
+
+// A file system that refuses to create, open or close the named file.
+class RefusingFileSystem : public testing::MemoryFileSystem {
+ public:
+  std::string refuse_create, refuse_open;
+  std::unique_ptr<WriteFile> create(const std::string& name) override {
+    if (name == refuse_create) return nullptr;
+    return MemoryFileSystem::create(name);
+  }
+  std::unique_ptr<ReadFile> open_read(const std::string& name) override {
+    if (name == refuse_open) return nullptr;
+    return MemoryFileSystem::open_read(name);
+  }
+};
+
+TEST(GenerateScreen, SideFileThatCannotBeOpened) {
+  struct Case {
+    std::string name;
+    bool on_create;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"for writing", true, "Can't open P.qzt\n\n"},
+      {"again for reading", false, "Error has occurred trying to open P.qzt for reading\n\n"},
+  };
+  for (const Case& c : cases) {
+    RefusingFileSystem fs;
+    ScreensProject p;
+    screen_fragments(p);
+    p.item("A", "Alpha");
+    p.open();
+    // The same project over the refusing file system.
+    fs.files = p.fs.files;
+    RunContext ctx{fs, p.display, p.out, {}};
+    ctx.state.run.project_base_name = "P";
+    ctx.state.run.program_directory = "prog/";
+    ctx.state.run.spawned_flag = true;
+    ctx.state.files.hierarchy_file = fs.open_read("P.qzh");
+    ctx.state.files.viewable_file = fs.open_read("P.qzv");
+    ctx.state.files.index_file = fs.open_read("P.qze");
+    ctx.state.files.main_output = fs.create("P.qzs");
+    ctx.state.files.main_output_name = "P.qzs";
+    ctx.state.settings = p.ctx->state.settings;
+    ctx.state.geometry = p.ctx->state.geometry;
+    (c.on_create ? fs.refuse_create : fs.refuse_open) = "P.qzt";
+    int status = -1;
+    try {
+      generate_all(ctx);
+    } catch (const ProgramExit& e) {
+      status = e.status;
+    }
+    EXPECT_EQ(status, 1) << c.name;
+    EXPECT_EQ(p.out.str().substr(0, c.message.size()), c.message) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace qz

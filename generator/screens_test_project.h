@@ -1,0 +1,157 @@
+#pragma once
+
+// A small project held in memory for the unit tests of the planner, the items and the
+// screens: hierarchy and viewable records, index entries in the order given, and a run
+// context whose state is set up as for a 640 x 480 screen.
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/hierarchy_record.h"
+#include "common/index_entry.h"
+#include "common/little_endian.h"
+#include "common/program_exit.h"
+#include "common/testing/memory_file_system.h"
+#include "common/viewable_record.h"
+#include "generator/display_service.h"
+#include "generator/run_context.h"
+
+namespace qz::testing {
+
+// A display service that does nothing and answers "finished" to every wait.
+class QuietDisplay : public DisplayService {
+ public:
+  void start() override {}
+  void set_mode(uint8_t) override {}
+  DisplayInfo query() override { return {25, 80, 640, 200, 0, 1}; }
+  void set_save_buffer(size_t) override {}
+  void open_window(const WindowRect&) override {}
+  void close_window(const WindowRect&) override {}
+  void open_alert_window(const WindowRect&) override {}
+  void write_text(int, int, const std::string&) override {}
+  void prepare_79() override {}
+  void prepare_77() override {}
+  void define_button(int, int, const std::string&) override {}
+  uint8_t wait_for_button(int, int) override { return 1; }
+  ButtonStatus status() override { return {}; }
+  void wait_for_key() override {}
+  [[noreturn]] void finish(int exit_status) override { throw ProgramExit{exit_status}; }
+};
+
+// A PCX header of a picture w x h pixels.
+inline std::string pcx_header(uint16_t w, uint16_t h) {
+  std::string bytes(128, '\0');
+  auto* p = reinterpret_cast<uint8_t*>(bytes.data());
+  p[0] = 10;
+  put_u16(p, 8, w);
+  put_u16(p, 10, h);
+  return bytes;
+}
+
+struct ScreensProject {
+  static constexpr const char* kBase = "P";
+
+  MemoryFileSystem fs;
+  QuietDisplay display;
+  std::ostringstream out;
+  std::vector<HierarchyRecord> hierarchy;
+  std::vector<ViewableRecord> viewable;
+  std::vector<IndexEntry> index;
+  std::unique_ptr<RunContext> ctx;
+
+  // Adds a hierarchy record and returns its record number.
+  uint32_t record(const std::string& wbs, const std::string& name, int32_t viewable_number = 0,
+                  const std::string& icon = "", int16_t rect_x1 = 0) {
+    HierarchyRecord r;
+    r.wbs = wbs;
+    r.item_name = name;
+    r.viewable_number = viewable_number;
+    r.icon_file = icon;
+    r.rect_x1 = rect_x1;
+    hierarchy.push_back(r);
+    return static_cast<uint32_t>(hierarchy.size() - 1);
+  }
+  // Adds viewable item n = size + 1 and returns n.
+  int32_t viewable_item(const std::string& pathname, const std::string& label,
+                        const std::string& icon = "", uint8_t flags = 0) {
+    ViewableRecord v;
+    v.item_number = static_cast<int32_t>(viewable.size() + 1);
+    v.pathname = pathname;
+    v.label = label;
+    v.icon_file = icon;
+    v.item_name = label.empty() ? "VIEW" : label;
+    v.flags = flags;
+    viewable.push_back(v);
+    return v.item_number;
+  }
+  // An index entry for record `rec` with key `key` (the level is the key's length).
+  void entry(uint32_t rec, const std::string& key, uint8_t flag = 0) {
+    index.push_back({static_cast<int8_t>(key.size()), rec, flag, key});
+  }
+  // A record and its one entry.
+  uint32_t item(const std::string& wbs, const std::string& name, const std::string& icon = "",
+                int16_t rect_x1 = 0) {
+    const uint32_t rec = record(wbs, name, 0, icon, rect_x1);
+    entry(rec, wbs, rect_x1 > 0 ? 0 : 1);
+    return rec;
+  }
+
+  std::string index_bytes() const {
+    std::string bytes;
+    for (const IndexEntry& e : index) {
+      uint8_t buf[index_layout::kSize];
+      encode_index_entry(e, buf);
+      bytes.append(reinterpret_cast<const char*>(buf), sizeof buf);
+    }
+    return bytes;
+  }
+
+  // Writes the project files and opens them as the set-up does; the index file stands at its
+  // start and no entry has been read yet.
+  RunContext& open(int8_t viewable_picture_pages = 0) {
+    std::string h, v;
+    for (const HierarchyRecord& r : hierarchy) {
+      uint8_t buf[hierarchy_layout::kSize];
+      encode_hierarchy_record(r, buf);
+      h.append(reinterpret_cast<const char*>(buf), sizeof buf);
+    }
+    for (const ViewableRecord& r : viewable) {
+      uint8_t buf[viewable_layout::kSize];
+      encode_viewable_record(r, buf);
+      v.append(reinterpret_cast<const char*>(buf), sizeof buf);
+    }
+    if (!fs.files.count("P.qzh")) fs.files["P.qzh"] = h;
+    if (!fs.files.count("P.qzv")) fs.files["P.qzv"] = v;
+    if (!fs.files.count("P.qze")) fs.files["P.qze"] = index_bytes();
+    ctx = std::make_unique<RunContext>(RunContext{fs, display, out, {}});
+    GenerationState& s = ctx->state;
+    s.run.project_base_name = kBase;
+    s.run.program_directory = "prog/";
+    s.files.viewable_file = fs.open_read("P.qzv");
+    s.files.hierarchy_file = fs.open_read("P.qzh");
+    s.files.index_file = fs.open_read("P.qze");
+    s.files.main_output = fs.create("P.qzs");
+    s.files.main_output_name = "P.qzs";
+    s.settings.column_gap_tenths = 10;
+    s.settings.row_gap_tenths = 15;
+    s.settings.viewable_picture_pages = viewable_picture_pages;
+    s.settings.screen_width_px = 640;
+    s.settings.screen_height_px = 480;
+    s.geometry.text_columns = 80;
+    s.geometry.text_rows = 60;
+    s.geometry.text_rows_fraction = 0;
+    s.geometry.display_depth_factor = 1;
+    s.geometry.bottom_band_right_limit = static_cast<float>(70 * 2.0 / 80);
+    s.geometry.viewable_band_right_limit = static_cast<float>(70 * 2.0 / 80);
+    const double c = 58.5 / 60.0 * 2.0;
+    s.geometry.bottom_band_top = static_cast<float>(c - 3.0 / 60.0 / 2.0);
+    s.geometry.item_area_bottom = static_cast<float>(c + 3.0 / 60.0 / 2.0);
+    s.geometry.viewable_top = 1.56f;
+    s.geometry.full_width = 2.0f;
+    s.screen.screen_number = 1;
+    return *ctx;
+  }
+};
+
+}  // namespace qz::testing
