@@ -7,6 +7,7 @@
 #include "generator/layout_state.h"
 #include "generator/open_files.h"
 #include "generator/output_state.h"
+#include "generator/progress_state.h"
 #include "generator/run_options.h"
 #include "generator/screen_state.h"
 
@@ -24,6 +25,7 @@ struct GenerationState {
   ScreenState screen;
   LayoutState layout;
   ItemState item;
+  ProgressState progress;
 };
 
 }  // namespace qz

@@ -1,0 +1,117 @@
+#include "generator/display_trace.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "common/program_exit.h"
+
+namespace qz {
+namespace {
+
+std::string rect_line(const char* code, const WindowRect& r) {
+  return std::string(code) + " BH=" + std::to_string(r.top) + " BL=" + std::to_string(r.left) +
+         " CX=" + std::to_string(r.width) + " DX=" + std::to_string(r.height);
+}
+
+// Writes all of `bytes` to `fd`, going on after interrupted or partial writes.
+void write_all(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+void TracingDisplay::start() {
+  sink_("07");
+  inner_.start();
+}
+
+void TracingDisplay::set_mode(uint8_t al) {
+  sink_("03 AL=" + std::to_string(al));
+  inner_.set_mode(al);
+}
+
+DisplayInfo TracingDisplay::query() {
+  sink_("23");
+  return inner_.query();
+}
+
+void TracingDisplay::set_save_buffer(size_t size) {
+  sink_("2E size=" + std::to_string(size));
+  inner_.set_save_buffer(size);
+}
+
+void TracingDisplay::open_window(const WindowRect& r) {
+  sink_(rect_line("20", r));
+  inner_.open_window(r);
+}
+
+void TracingDisplay::close_window(const WindowRect& r) {
+  sink_(rect_line("1D", r));
+  inner_.close_window(r);
+}
+
+void TracingDisplay::open_alert_window(const WindowRect& r) {
+  sink_(rect_line("1F", r));
+  inner_.open_alert_window(r);
+}
+
+void TracingDisplay::write_text(int row, int column, const std::string& text) {
+  sink_("47 BH=" + std::to_string(row) + " BL=" + std::to_string(column) + " DH=0 text=" + text);
+  inner_.write_text(row, column, text);
+}
+
+void TracingDisplay::prepare_79() {
+  sink_("79");
+  inner_.prepare_79();
+}
+
+void TracingDisplay::prepare_77() {
+  sink_("77");
+  inner_.prepare_77();
+}
+
+void TracingDisplay::define_button(int row, int column, const std::string& label) {
+  sink_("C2 BH=" + std::to_string(row) + " BL=" + std::to_string(column) +
+        " DL=0 AL=" + std::to_string(label.size()) + " text=" + label);
+  inner_.define_button(row, column, label);
+}
+
+uint8_t TracingDisplay::wait_for_button(int row, int column) {
+  sink_("1E DH=" + std::to_string(row) + " DL=" + std::to_string(column) +
+        " BH=1 BL=1 AL=1 CH=1 CL=1 SI=2 DI=10");
+  return inner_.wait_for_button(row, column);
+}
+
+ButtonStatus TracingDisplay::status() {
+  sink_("6A");
+  return inner_.status();
+}
+
+void TracingDisplay::wait_for_key() {
+  sink_("02");
+  inner_.wait_for_key();
+}
+
+void TracingDisplay::finish(int exit_status) {
+  sink_("09 status=" + std::to_string(exit_status));
+  inner_.finish(exit_status);
+  throw ProgramExit{exit_status};  // a service that returns from 09h still ends the program
+}
+
+TracingDisplay::LineSink append_lines_to_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return {};
+  // The descriptor stays open until the program ends, like the service it traces.
+  return [fd](const std::string& line) { write_all(fd, line + "\n"); };
+}
+
+}  // namespace qz
