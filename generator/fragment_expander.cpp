@@ -1,9 +1,9 @@
 #include "generator/fragment_expander.h"
 
-#include "common/project_files.h"
 #include "common/text_file.h"
 #include "generator/endings.h"
 #include "generator/substitution_codes.h"
+#include "generator/write_check.h"
 
 namespace qz {
 namespace {
@@ -40,10 +40,7 @@ uint16_t fill_number(const std::string& line) {
 void write_or_stop(RunContext& ctx, WriteFile& file, const std::string& name,
                    std::string_view text) {
   TextWriter writer(file);
-  if (!writer.write(text)) {
-    print_write_error(ctx.out, name);
-    fatal_pause(ctx);
-  }
+  check_written(ctx, writer.write(text), name);
 }
 
 void write_main_output(RunContext& ctx, std::string_view text) {

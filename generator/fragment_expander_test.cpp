@@ -3,14 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "common/testing/memory_file_system.h"
-#include "generator/endings.h"
 #include "generator/fragment_test_run.h"
 
 namespace qz {
-
-// Stand-in for the run's endings while they are not part of the library yet: a spawned run's
-// fatal pause ends with status 1. The library's own definition takes precedence when linked.
-[[gnu::weak]] void fatal_pause(RunContext&) { throw ProgramExit{1}; }
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "common/program_exit.h"
 #include "common/project_files.h"
 #include "common/text_file.h"
-#include "generator/endings.h"
+#include "generator/write_check.h"
 
 namespace qz {
 namespace {
@@ -59,10 +59,7 @@ void record_missing_icon(RunContext& ctx, const std::string& picture_file,
   if (first) ok = writer.write(kReportHeader);
   ok = writer.write(report_line(ctx.state, picture_file, name)) && ok;
   ok = file->close() && ok;
-  if (!ok) {
-    print_write_error(ctx.out, report_name);
-    fatal_pause(ctx);
-  }
+  check_written(ctx, ok, report_name);
 }
 
 }  // namespace qz
