@@ -1,6 +1,5 @@
 #include "generator/missing_icon_report.h"
 
-#include <cstdio>
 #include <string_view>
 
 #include "common/program_exit.h"
