@@ -2,7 +2,7 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all build test setup clean asan bench
+.PHONY: all build test setup browser-setup demo clean asan bench
 
 all: build
 
@@ -13,11 +13,20 @@ build: setup
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$$(nproc)
 
-test: build
+test: build browser-setup
 	cd $(BUILD) && ctest --output-on-failure -j$$(nproc)
 
 asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DQZ_SANITIZE=ON"
+
+# The demo: packs examples/sample.json, indexes it and generates it with the HTML templates
+# into $(BUILD)/demo/index.html.
+demo: build
+	tools/demo.sh $(BUILD)/bin $(BUILD)/demo
+
+# What the browser test of the HTML application needs (Chromium, node, playwright-core).
+browser-setup:
+	@./tools/setup.sh --browser
 
 bench: build
 	bench/index_builders.sh

@@ -16,3 +16,26 @@ if [ -n "$need" ]; then
   # shellcheck disable=SC2086
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need
 fi
+
+# With --browser, also what the browser test of the HTML application needs: Debian's
+# Chromium, Node.js and the npm packages of tests/browser (playwright-core drives the
+# system's Chromium and never downloads a browser of its own).
+if [ "${1:-}" = "--browser" ]; then
+  need=""
+  command -v chromium >/dev/null 2>&1 || need="$need chromium"
+  command -v node >/dev/null 2>&1 || need="$need nodejs"
+  command -v npm >/dev/null 2>&1 || need="$need npm"
+  if [ -n "$need" ]; then
+    echo "installing:$need"
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO=sudo
+    $SUDO apt-get update -qq
+    # shellcheck disable=SC2086
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need
+  fi
+  browser_dir="$(cd "$(dirname "$0")/.." && pwd)/tests/browser"
+  if [ ! -f "$browser_dir/node_modules/playwright-core/package.json" ]; then
+    echo "installing: npm packages of tests/browser"
+    (cd "$browser_dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  fi
+fi
