@@ -8,7 +8,8 @@
 # The hierarchy is a complete tree of fan-out 20 (WBS codes of up to four levels at 100,000
 # records), stored in a scrambled order. Inner items have viewable number 0 (a second entry
 # "/"); leaves alternate between a viewable item (second entry "0") and -1 (no second entry),
-# so `indexer` makes about 1.5 entries per record. Each timing is the fastest of a few runs.
+# so `indexer` makes about 1.5 entries per record. Each timing is the mean of a batch of runs,
+# the fastest of three batches.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 bindir=${1:-$here/../build/bin}
@@ -48,17 +49,20 @@ make_hierarchy() {
 
 now_ns() { date +%s%N; }
 
-# Fastest whole-process time of the command, in nanoseconds, over $repeat runs.
-fastest() {
+# Whole-process time of the command in nanoseconds: the mean over $reps runs in a row, the
+# fastest of three such batches.
+timed() {
   best=""
-  r=0
-  while [ "$r" -lt "$repeat" ]; do
+  for batch in 1 2 3; do
     t0=$(now_ns)
-    "$@" > /dev/null
+    r=0
+    while [ "$r" -lt "$reps" ]; do
+      "$@" > /dev/null
+      r=$((r + 1))
+    done
     t1=$(now_ns)
-    t=$((t1 - t0))
+    t=$(((t1 - t0) / reps))
     if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-    r=$((r + 1))
   done
   echo "$best"
 }
@@ -68,10 +72,10 @@ run_sort() { LC_ALL=C sort codes.txt > sorted.txt; }
 printf '%9s %10s %12s %7s %14s %7s\n' records sort_ms indexer_ms ratio textindexer_ms ratio
 for n in $sizes; do
   make_hierarchy "$n"
-  if [ "$n" -le 1000 ]; then repeat=20; elif [ "$n" -le 10000 ]; then repeat=10; else repeat=5; fi
-  s=$(fastest run_sort)
-  i=$(fastest "$bindir/indexer" P)
-  t=$(fastest "$bindir/textindexer" P)
+  if [ "$n" -le 1000 ]; then reps=50; elif [ "$n" -le 10000 ]; then reps=10; else reps=1; fi
+  s=$(timed run_sort)
+  i=$(timed "$bindir/indexer" P)
+  t=$(timed "$bindir/textindexer" P)
   awk -v n="$n" -v s="$s" -v i="$i" -v t="$t" 'BEGIN {
     printf "%9d %10.2f %12.2f %7.2f %14.2f %7.2f\n", n, s / 1e6, i / 1e6, i / s, t / 1e6, t / s
   }'

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "indexers/chunk_table.h"
@@ -57,6 +59,60 @@ TEST(TextIndexOrder, DecidesByWholeKeyThenRecord) {
   for (const OrderCase& c : cases) {
     EXPECT_TRUE(text_index_before(c.first, c.second)) << c.name;
     EXPECT_FALSE(text_index_before(c.second, c.first)) << c.name;
+  }
+}
+
+// The order's steps as written, with the C string functions, which compare bytes as unsigned
+// values up to the first NUL.
+int literal_binary_order(const EntryBuffer& a, const EntryBuffer& b) {
+  if (a.level() != b.level()) return a.level() < b.level() ? -1 : 1;
+  const size_t length = std::strlen(a.key());
+  if (length > 0) {
+    if (int c = std::strncmp(a.key(), b.key(), length - 1)) return c;
+  }
+  if (a.entry_flag() != b.entry_flag()) return a.entry_flag() < b.entry_flag() ? -1 : 1;
+  if (int c = std::strcmp(a.key(), b.key())) return c;
+  if (a.record_number() != b.record_number()) return a.record_number() < b.record_number() ? -1 : 1;
+  return 0;
+}
+
+TEST(BinaryIndexOrder, AgreesWithTheStepsAsWritten) {
+  // Levels are taken at random too, so that keys of one level may differ in length.
+  std::mt19937 random(7);
+  const std::string alphabet = std::string("12/0") + "\x82" + "\xff";
+  auto key = [&] {
+    std::string k;
+    const size_t n = random() % 4;
+    for (size_t i = 0; i < n; ++i) k += alphabet[random() % alphabet.size()];
+    return k;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const EntryBuffer a =
+        entry(static_cast<int>(random() % 3), key(), static_cast<int>(random() % 2),
+              static_cast<uint32_t>(random() % 3));
+    const EntryBuffer b =
+        entry(static_cast<int>(random() % 3), key(), static_cast<int>(random() % 2),
+              static_cast<uint32_t>(random() % 3));
+    EXPECT_EQ(binary_index_before(a, b), literal_binary_order(a, b) < 0)
+        << a.key() << " " << b.key() << " round " << round;
+  }
+}
+
+TEST(TextIndexOrder, AgreesWithStrcmpThenRecord) {
+  std::mt19937 random(11);
+  const std::string alphabet = std::string("AB") + "\x82";
+  auto key = [&] {
+    std::string k;
+    const size_t n = random() % 4;
+    for (size_t i = 0; i < n; ++i) k += alphabet[random() % alphabet.size()];
+    return k;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const EntryBuffer a = entry(0, key(), 0, static_cast<uint32_t>(random() % 3));
+    const EntryBuffer b = entry(0, key(), 0, static_cast<uint32_t>(random() % 3));
+    const int c = std::strcmp(a.key(), b.key());
+    const bool expected = c != 0 ? c < 0 : a.record_number() < b.record_number();
+    EXPECT_EQ(text_index_before(a, b), expected) << a.key() << " " << b.key();
   }
 }
 
