@@ -6,7 +6,6 @@
 #include "common/record_file.h"
 #include "indexers/binary_record_step.h"
 #include "indexers/binary_run.h"
-#include "indexers/builder_status.h"
 #include "indexers/entry_order.h"
 #include "indexers/sort_merge_engine.h"
 #include "indexers/syntax.h"

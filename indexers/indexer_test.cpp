@@ -304,5 +304,36 @@ TEST(Indexer, LongBaseNameIsUsedWhole) {
   EXPECT_EQ(fs.files[base + ".qze"], entries({{1, 0, 1, "1"}}));
 }
 
+// The hierarchy file reports three records more than it delivers, as a file cut while it is
+// read does: the reading ends at the short read, with the records read so far.
+class ShrunkFileSystem : public MemoryFileSystem {
+ public:
+  std::unique_ptr<ReadFile> open_read(const std::string& name) override {
+    auto inner = MemoryFileSystem::open_read(name);
+    if (!inner || name != "P.qzh") return inner;
+    return std::make_unique<Longer>(std::move(inner));
+  }
+
+ private:
+  struct Longer : ReadFile {
+    explicit Longer(std::unique_ptr<ReadFile> f) : inner(std::move(f)) {}
+    size_t read(void* buf, size_t n) override { return inner->read(buf, n); }
+    bool seek(uint64_t pos) override { return inner->seek(pos); }
+    uint64_t tell() const override { return inner->tell(); }
+    uint64_t size() override { return inner->size() + 3 * hierarchy_layout::kSize; }
+    std::unique_ptr<ReadFile> inner;
+  };
+};
+
+TEST(Indexer, ShortReadEndsTheHierarchy) {
+  const std::vector<TestRecord> records = {{"2", -1}, {"1", -1}};
+  ShrunkFileSystem fs;
+  fs.files["P.qzh"] = hierarchy_bytes(records) + "partial";
+  fs.files["P.qzv"] = "";
+  EXPECT_EQ(run(fs).status, 0);
+  EXPECT_EQ(fs.files["P.qze"], reference_binary_index(records));
+  for (const auto& c : fs.calls) EXPECT_EQ(c.rfind("create_new", 0), std::string::npos) << c;
+}
+
 }  // namespace
 }  // namespace qz

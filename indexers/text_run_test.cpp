@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "common/testing/memory_file_system.h"
+#include "common/text_file.h"
 
 namespace qz {
 namespace {
@@ -129,6 +131,51 @@ TEST(TextRun, CutRunReadsTheLinesItStillHolds) {
   for (size_t length = 0; length <= run.size(); ++length) {
     const size_t lines = length == 0 ? 0 : (length <= 7 ? 1 : 2);
     EXPECT_EQ(read_back(run.substr(0, length)).size(), lines) << "cut at " << length;
+  }
+}
+
+// The run reader takes lines exactly as the text reader of the project files does.
+std::vector<std::string> pieces_by_run_reader(const std::string& bytes, size_t max) {
+  MemoryFileSystem fs;
+  fs.files["f"] = bytes;
+  auto file = fs.open_read("f");
+  TextRunReader reader(*file);
+  std::vector<std::string> out;
+  std::vector<char> buf(max);
+  while (size_t n = reader.read_piece(buf.data(), max)) out.emplace_back(buf.data(), n);
+  return out;
+}
+
+std::vector<std::string> pieces_by_text_reader(const std::string& bytes, size_t max) {
+  MemoryFileSystem fs;
+  fs.files["f"] = bytes;
+  auto file = fs.open_read("f");
+  TextReader reader(*file);
+  std::vector<std::string> out;
+  std::string piece;
+  while (reader.read_piece(piece, max)) out.push_back(piece);
+  return out;
+}
+
+TEST(TextRun, ReadsPiecesAsTheTextReader) {
+  const std::string long_line = std::string(108, 'x') + "\r\n" + std::string(109, 'y') + "\r\n" +
+                                std::string(110, 'z') + "\n";
+  const std::string across_buffer =
+      std::string(65535, 'a') + "\r\nb\r" + std::string(65534, 'c') + "\r\r\n";
+  const std::string cases[] = {"",           "\n",     "\r\n",  "\r",      "a\rb\r\n",   "\r\r\n",
+                               "ab\r\ncd\n", "no end", "end\r", long_line, across_buffer};
+  for (const std::string& c : cases) {
+    EXPECT_EQ(pieces_by_run_reader(c, kTextRunLineMax), pieces_by_text_reader(c, kTextRunLineMax))
+        << c.substr(0, 40);
+  }
+  std::mt19937 random(3);
+  const char alphabet[] = {'a', '\r', '\n', '0'};
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes;
+    const size_t n = random() % 400;
+    for (size_t i = 0; i < n; ++i) bytes += alphabet[random() % 4];
+    const size_t max = 1 + random() % 12;
+    EXPECT_EQ(pieces_by_run_reader(bytes, max), pieces_by_text_reader(bytes, max)) << round;
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include "common/project_files.h"
 #include "common/record_file.h"
-#include "indexers/builder_status.h"
 #include "indexers/entry_order.h"
 #include "indexers/sort_merge_engine.h"
 #include "indexers/syntax.h"
