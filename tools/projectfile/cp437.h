@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Text fields hold bytes of the DOS code page 437. A description shows them as Unicode text in
+// UTF-8: bytes 0x00 to 0x7F stand for the same ASCII characters, bytes 0x80 to 0xFF for the
+// accented letters, box-drawing and other characters of the code page.
+namespace qz::projectfile {
+
+// The Unicode character of one code page 437 byte.
+char32_t cp437_char(uint8_t byte);
+
+// The bytes as UTF-8 text.
+std::string cp437_to_utf8(std::string_view bytes);
+
+// UTF-8 text as code page 437 bytes. Returns false when the text is not well-formed UTF-8 or
+// holds a character that the code page lacks; `unmapped` is then that character (or U+FFFD for
+// a malformed sequence).
+bool utf8_to_cp437(std::string_view utf8, std::string& bytes, char32_t& unmapped);
+
+}  // namespace qz::projectfile

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/projectfile/project_description.h"
+
+// Reads a JSON project description and checks every field against its record field: text
+// fields must fit their width (at most width - 1 bytes after mapping to code page 437),
+// integers their type, `viewable_number` must not point past the viewable items, and the
+// screen must be at least 8 pixels wide and high.
+namespace qz::projectfile {
+
+struct ParsedDescription {
+  ProjectDescription description;
+  // One message per fault, each naming the item and the field, e.g.
+  // `hierarchy item 3 (WBS "12"): item_name: 41 characters, at most 40 fit`.
+  // The description is usable only when this is empty.
+  std::vector<std::string> errors;
+};
+
+ParsedDescription parse_description(std::string_view json_text);
+
+}  // namespace qz::projectfile

@@ -1,0 +1,117 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "common/dos_name.h"
+#include "tools/projectfile/file_replacer.h"
+
+namespace qz::projectfile {
+namespace {
+
+// Copies the file into a new file of the given name; false when either fails.
+bool copy_file(const std::string& from, const std::string& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st;
+  const mode_t mode = ::fstat(in, &st) == 0 ? (st.st_mode & 07777) : 0666;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  bool ok = true;
+  char buf[1 << 14];
+  for (;;) {
+    const ssize_t got = ::read(in, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    for (ssize_t done = 0; done < got && ok;) {
+      const ssize_t put = ::write(out, buf + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0)
+        ok = false;
+      else
+        done += put;
+    }
+    if (!ok) break;
+  }
+  ::close(in);
+  if (::close(out) != 0) ok = false;
+  if (!ok) ::unlink(to.c_str());
+  return ok;
+}
+
+// Keeps the present content of an existing target under a new name beside it, so that it can
+// be put back; a hard link when the file system allows one, else a copy. `backup` stays empty
+// when the target does not exist. False when the target exists but cannot be kept.
+bool keep_backup(const std::string& target, std::string& backup) {
+  backup.clear();
+  struct stat st;
+  if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT;
+  for (int n = 1; n < 1000; ++n) {
+    const std::string name = target + ".old" + std::to_string(n);
+    if (::link(target.c_str(), name.c_str()) == 0 || copy_file(target, name)) {
+      backup = name;
+      return true;
+    }
+    if (::lstat(name.c_str(), &st) != 0) return false;  // neither made nor taken: give up
+  }
+  return false;
+}
+
+class RealFileReplacer : public FileReplacer {
+ public:
+  bool replace_all(const std::vector<Replacement>& replacements,
+                   std::string& failed_target) override {
+    struct Done {
+      std::string target;
+      std::string backup;
+    };
+    std::vector<Done> done;
+    const auto undo = [&done] {
+      for (auto it = done.rbegin(); it != done.rend(); ++it) {
+        if (it->backup.empty()) {
+          ::unlink(it->target.c_str());
+        } else {
+          ::rename(it->backup.c_str(), it->target.c_str());
+        }
+      }
+    };
+    for (const auto& r : replacements) {
+      const std::string temporary = dos_to_posix(r.temporary);
+      const std::string target = dos_to_posix(r.target);
+      std::string backup;
+      if (!keep_backup(target, backup)) {
+        undo();
+        failed_target = r.target;
+        return false;
+      }
+      if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        if (!backup.empty()) ::unlink(backup.c_str());
+        undo();
+        failed_target = r.target;
+        return false;
+      }
+      done.push_back({target, backup});
+    }
+    for (const auto& d : done) {
+      if (!d.backup.empty()) ::unlink(d.backup.c_str());
+    }
+    return true;
+  }
+
+  void discard(const std::string& temporary) override { ::unlink(dos_to_posix(temporary).c_str()); }
+};
+
+}  // namespace
+
+FileReplacer& real_file_replacer() {
+  static RealFileReplacer replacer;
+  return replacer;
+}
+
+}  // namespace qz::projectfile
