@@ -1,5 +1,7 @@
 #include "generator/record_reader.h"
 
+#include <cstring>
+
 #include "common/record_file.h"
 #include "generator/endings.h"
 #include "generator/entry_code_refresh.h"
@@ -8,18 +10,31 @@ namespace qz {
 
 size_t load_hierarchy_record(GenerationState& state) {
   uint8_t bytes[hierarchy_layout::kSize];
-  encode_hierarchy_record(state.item.hierarchy, bytes);
   const size_t got =
       read_hierarchy_record(*state.files.hierarchy_file, state.item.item_record_number, bytes);
-  if (got > 0) state.item.hierarchy = decode_hierarchy_record(bytes);
+  if (got == 0) return 0;
+  if (got < sizeof bytes) {
+    // The bytes not delivered keep what the record held.
+    uint8_t before[hierarchy_layout::kSize];
+    encode_hierarchy_record(state.item.hierarchy, before);
+    std::memcpy(before, bytes, got);
+    std::memcpy(bytes, before, sizeof bytes);
+  }
+  state.item.hierarchy = decode_hierarchy_record(bytes);
   return got;
 }
 
 size_t load_viewable_record(GenerationState& state, int32_t n) {
   uint8_t bytes[viewable_layout::kSize];
-  encode_viewable_record(state.item.viewable, bytes);
   const size_t got = read_viewable_record(*state.files.viewable_file, n, bytes);
-  if (got > 0) state.item.viewable = decode_viewable_record(bytes);
+  if (got == 0) return 0;
+  if (got < sizeof bytes) {
+    uint8_t before[viewable_layout::kSize];
+    encode_viewable_record(state.item.viewable, before);
+    std::memcpy(before, bytes, got);
+    std::memcpy(bytes, before, sizeof bytes);
+  }
+  state.item.viewable = decode_viewable_record(bytes);
   return got;
 }
 
