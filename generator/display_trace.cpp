@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
 
 #include "common/program_exit.h"
@@ -110,8 +111,12 @@ void TracingDisplay::finish(int exit_status) {
 TracingDisplay::LineSink append_lines_to_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) return {};
-  // The descriptor stays open until the program ends, like the service it traces.
-  return [fd](const std::string& line) { write_all(fd, line + "\n"); };
+  // The file stays open as long as the sink: one write per line, each at the end of the file.
+  std::shared_ptr<int> file(new int(fd), [](int* f) {
+    ::close(*f);
+    delete f;
+  });
+  return [file](const std::string& line) { write_all(*file, line + "\n"); };
 }
 
 }  // namespace qz

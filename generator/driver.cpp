@@ -1,0 +1,35 @@
+#include "generator/driver.h"
+
+#include "common/index_entry.h"
+#include "generator/command_line.h"
+#include "generator/endings.h"
+#include "generator/fragment_expander.h"
+#include "generator/index_entry_reader.h"
+#include "generator/screen_generator.h"
+#include "generator/setup.h"
+
+namespace qz {
+
+void run_generator(RunContext& ctx, const std::vector<std::string>& args,
+                   const std::string& program_path) {
+  GenerationState& state = ctx.state;
+  read_command_line(args, program_path, state.run, ctx.out);
+  generation_setup(ctx);
+
+  // The prologue of the generated application.
+  expand_fragment(ctx, "qzproto.f01");
+
+  // The screens. Nothing has been read from the index file yet, so the first screen begins
+  // at its start.
+  state.layout.screen_start_pos = static_cast<int32_t>(state.files.index_file->tell());
+  read_next_index_entry(ctx);
+  // Each screen reads on through the index file; the loop ends when a read is not a whole
+  // entry, so a partial entry at the end of the file never becomes a screen of its own.
+  while (state.entry.entry_bytes_read == static_cast<int16_t>(index_layout::kSize)) {
+    generate_screen(ctx);
+  }
+
+  end_of_run(ctx);
+}
+
+}  // namespace qz

@@ -1,0 +1,200 @@
+#include "generator/endings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/program_exit.h"
+#include "common/testing/memory_file_system.h"
+#include "common/text_file.h"
+#include "generator/setup.h"
+#include "generator/testing/setup_project.h"
+#include "generator/write_check.h"
+
+namespace qz {
+namespace {
+
+using testing::settings_bytes;
+using testing::SetupProject;
+using Lines = std::vector<std::string>;
+
+const char kPrompt[] = "Press any key to continue:   \b\b";
+
+template <typename Ending>
+int status_of(Ending ending) {
+  try {
+    ending();
+  } catch (const ProgramExit& e) {
+    return e.status;
+  }
+  ADD_FAILURE() << "the ending returned";
+  return -1;
+}
+
+// A project after its set-up, with the display trace of the set-up cleared.
+struct AfterSetup : SetupProject {
+  explicit AfterSetup(bool spawned = false, std::string keys = "", int16_t height_px = 480)
+      : SetupProject(spawned, std::move(keys)) {
+    fs.files["P.qzg"] = settings_bytes(640, height_px);
+    generation_setup(ctx);
+    display.calls.clear();
+  }
+};
+
+TEST(EndOfRun, ClosesTheFilesAndFinishesWithStatus0) {
+  AfterSetup p;
+  TextWriter(*p.state().files.main_output).write_line("last line");
+  EXPECT_EQ(status_of([&] { end_of_run(p.ctx); }), 0);
+  EXPECT_EQ(p.calls(), Lines{"09 status=0"});
+  EXPECT_EQ(p.fs.closed, Lines{"P.qzs"});
+  EXPECT_EQ(p.fs.files["P.qzs"], "last line\r\n");
+  EXPECT_EQ(p.state().files.viewable_file, nullptr);
+  EXPECT_EQ(p.state().files.hierarchy_file, nullptr);
+  EXPECT_NE(p.state().files.index_file, nullptr) << "the index file stays open";
+  EXPECT_EQ(p.state().progress.save_buffer, nullptr) << "released before 09h";
+  EXPECT_EQ(p.out.str(), "");
+}
+
+TEST(EndOfRun, SpawnedRunEndsWithStatus0AndCallsNothing) {
+  AfterSetup p(true);
+  EXPECT_EQ(status_of([&] { end_of_run(p.ctx); }), 0);
+  EXPECT_EQ(p.calls(), Lines{});
+  EXPECT_EQ(p.fs.closed, Lines{"P.qzs"});
+}
+
+TEST(EndOfRun, MainOutputThatCannotBeWrittenEntersTheFatalPause) {
+  for (bool spawned : {false, true}) {
+    testing::MemoryFileSystem memory;
+    testing::FailingWriteFileSystem failing(memory, 1);
+    testing::RecordingDisplay display;
+    std::ostringstream out;
+    RunContext ctx{failing, display, out, {}};
+    ctx.state.run.spawned_flag = spawned;
+    ctx.state.files.main_output_name = "P.qzs";
+    ctx.state.files.main_output = failing.create("P.qzs");
+    ctx.state.files.main_output->write("x", 1);
+    EXPECT_EQ(status_of([&] { end_of_run(ctx); }), 1);
+    EXPECT_EQ(out.str(), std::string("Error writing P.qzs\n\n") + kPrompt);
+    EXPECT_EQ(display.calls, spawned ? Lines{"02"} : (Lines{"02", "09 status=1"}));
+  }
+}
+
+TEST(FatalPause, PromptsWaitsForAKeyAndEnds) {
+  struct Case {
+    bool spawned;
+    Lines calls;
+  };
+  const Case cases[] = {{false, {"02", "09 status=1"}}, {true, {"02"}}};
+  for (const Case& c : cases) {
+    AfterSetup p(c.spawned, "k");
+    EXPECT_EQ(status_of([&] { fatal_pause(p.ctx); }), 1);
+    EXPECT_EQ(p.out.str(), kPrompt) << c.spawned;
+    EXPECT_EQ(p.calls(), c.calls) << c.spawned;
+    EXPECT_EQ(p.display.script.keys_taken, 1u) << "one key is taken";
+    EXPECT_EQ(p.state().progress.save_buffer, nullptr);
+  }
+}
+
+TEST(WriteCheck, FailedWriteEntersTheFatalPause) {
+  AfterSetup p;
+  check_written(p.ctx, true, "P.qzs");
+  EXPECT_EQ(p.out.str(), "");
+  EXPECT_EQ(status_of([&] { check_written(p.ctx, false, "P.qzs"); }), 1);
+  EXPECT_EQ(p.out.str(), std::string("Error writing P.qzs\n\n") + kPrompt);
+  EXPECT_EQ(p.calls(), (Lines{"02", "09 status=1"}));
+}
+
+// The alert's calls up to its wait, for a screen whose alert window's top row is t.
+Lines alert_calls(int t, const std::string& base) {
+  const std::string row1 = std::to_string(t + 1);
+  const int n = static_cast<int>(base.size());
+  return {
+      "1D BH=1 BL=1 CX=38 DX=6",
+      "1F BH=" + std::to_string(t) + " BL=0 CX=80 DX=7",
+      "47 BH=" + row1 +
+          " BL=11 DH=0 text=Your Viewable Item (            ) and Hierarchy (            ) have",
+      "47 BH=" + row1 + " BL=31 DH=0 text=" + base,
+      "47 BH=" + row1 + " BL=" + std::to_string(31 + n) + " DH=0 text=.qzv",
+      "47 BH=" + row1 + " BL=60 DH=0 text=" + base,
+      "47 BH=" + row1 + " BL=" + std::to_string(60 + n) + " DH=0 text=.qzh",
+      "47 BH=" + std::to_string(t + 3) +
+          " BL=11 DH=0 text=become currupted.  Restore these files from your most recent "
+          "backup",
+      "47 BH=" + std::to_string(t + 5) +
+          " BL=11 DH=0 text=                    (Press ESCAPE to continue.)",
+      "79",
+      "77",
+      "C2 BH=23 BL=70 DL=0 AL=8 text= ESCAPE "};
+}
+
+const char kWait[] = "1E DH=23 DL=70 BH=1 BL=1 AL=1 CH=1 CL=1 SI=2 DI=10";
+
+TEST(DamagedFilesAlert, ShowsTheAlertAndWaitsForEscape) {
+  struct Case {
+    const char* name;
+    int16_t height_px;
+    std::string keys;
+    int top;
+    int waits;
+  };
+  const Case cases[] = {
+      {"640 x 480, ESCAPE at once", 480, "\x1b", 26, 1},
+      {"640 x 350", 350, "\x1b", 18, 1},
+      {"other keys leave the alert on the screen", 480, "a\r\x01 \x1b", 26, 5},
+      {"end of the keys", 480, "ab", 26, 3},
+  };
+  for (const Case& c : cases) {
+    AfterSetup p(false, c.keys, c.height_px);
+    EXPECT_EQ(status_of([&] { damaged_files_alert(p.ctx); }), 2) << c.name;
+    Lines expected = alert_calls(c.top, "P");
+    for (int i = 0; i < c.waits; ++i) {
+      expected.push_back(kWait);
+      expected.push_back("6A");
+    }
+    expected.push_back("09 status=2");
+    EXPECT_EQ(p.calls(), expected) << c.name;
+    EXPECT_EQ(p.out.str(), "") << c.name;
+    EXPECT_EQ(p.state().progress.save_buffer, nullptr) << c.name;
+  }
+}
+
+TEST(DamagedFilesAlert, StatusOperationDecidesWhenItAnswers) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::vector<ButtonStatus> statuses;
+    int waits;
+  };
+  const Case cases[] = {
+      {"BH 1 BL 1 finishes without ESCAPE", "ab", {{1, 1}}, 1},
+      {"BH 1 BL 0 goes on after ESCAPE", "\x1b\x1b", {{1, 0}}, 2},
+      {"BH 0 leaves the answer of 1Eh", "a\x1b", {{0, 1}, {0, 1}}, 2},
+  };
+  for (const Case& c : cases) {
+    AfterSetup p(false, c.keys);
+    p.display.script.statuses.assign(c.statuses.begin(), c.statuses.end());
+    EXPECT_EQ(status_of([&] { damaged_files_alert(p.ctx); }), 2) << c.name;
+    size_t waits = 0;
+    for (const std::string& line : p.calls()) waits += line == kWait;
+    EXPECT_EQ(waits, static_cast<size_t>(c.waits)) << c.name;
+  }
+}
+
+TEST(DamagedFilesAlert, LongBaseNameCoversTheTextAfterItsField) {
+  AfterSetup p(false, "\x1b");
+  p.state().run.project_base_name = "projects/LONGNAME1";
+  status_of([&] { damaged_files_alert(p.ctx); });
+  Lines expected = alert_calls(26, "projects/LONGNAME1");
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(p.calls()[i], expected[i]) << i;
+}
+
+TEST(DamagedFilesAlert, SpawnedRunEndsWithStatus2AndShowsNothing) {
+  AfterSetup p(true, "\x1b");
+  EXPECT_EQ(status_of([&] { damaged_files_alert(p.ctx); }), 2);
+  EXPECT_EQ(p.calls(), Lines{});
+  EXPECT_EQ(p.out.str(), "");
+}
+
+}  // namespace
+}  // namespace qz
