@@ -129,6 +129,21 @@ TEST(ItemEmitter, IconPictureCheck) {
   EXPECT_EQ(p.ctx->state.item.hierarchy.item_name, "Name");
 }
 
+// The picture header must be there whole: a picture cut at any length short of 128 bytes
+// counts as missing.
+TEST(ItemEmitter, IconPictureCutAtEveryLength) {
+  const std::string header = pcx_header(32, 32);
+  for (size_t len = 0; len <= header.size(); ++len) {
+    ScreensProject p;
+    item_fragments(p);
+    p.fs.files["ICON.PCC"] = header.substr(0, len);
+    p.entry(p.record("AB", "Name", -1, "ICON"), "AB");
+    const bool whole = len == header.size();
+    EXPECT_EQ(emit_first(p), whole ? "f11\r\n" : "f12\r\n") << "length " << len;
+    EXPECT_EQ(p.ctx->state.item.hierarchy.icon_file, whole ? "ICON.PCC" : "") << "length " << len;
+  }
+}
+
 TEST(ItemEmitter, DebugTrace) {
   ScreensProject p;
   item_fragments(p);

@@ -147,6 +147,30 @@ TEST(GenerateScreen, DebugTrace) {
             "      *** WBS B ***\n");
 }
 
+// An index cut at any length: every whole entry is emitted, a partial one never.
+TEST(GenerateScreen, IndexCutAtEveryLength) {
+  ScreensProject base;
+  for (char c : std::string("ABC")) base.item(std::string(1, c), "Name");
+  const std::string index = base.index_bytes();
+  for (size_t len = 0; len <= index.size(); ++len) {
+    ScreensProject p;
+    screen_fragments(p);
+    for (char c : std::string("ABC")) p.item(std::string(1, c), "Name");
+    p.fs.files["P.qze"] = index.substr(0, len);
+    RunContext& ctx = p.open();
+    generate_all(ctx);
+    const size_t whole = len / 108;
+    Lines expected;
+    if (whole > 0) {
+      expected = {"f04", "f05"};
+      expected.insert(expected.end(), whole, "f09");
+      expected.insert(expected.end(), {"f03", "f04 side", "f05 side", "f03 side", "f06"});
+    }
+    EXPECT_EQ(output_lines(p), expected) << "length " << len;
+    EXPECT_EQ(ctx.state.screen.screen_number, whole > 0 ? 2 : 1) << "length " << len;
+  }
+}
+
 TEST(AppendScreenSideFile, PiecesOfAtMost79Characters) {
   struct Case {
     std::string name;
