@@ -45,10 +45,12 @@ TEST_F(TextindexerProgram, FourLineExampleWithoutViewableItemFile) {
   EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"P.qzh", "P.qze"}));
 }
 
-TEST_F(TextindexerProgram, FirstLevelRecordZero) {
-  project({{"1", 3, 1, 1, 1, 1}});
+TEST_F(TextindexerProgram, EntryCodesOfLevelAndRecordNumber) {
+  // Level 1 record 0 is "0HJP"; level 3 record 5 is "19?U"; rectangles and viewable numbers
+  // change nothing.
+  project({{"1", 3, 1, 1, 1, 1}, {"01"}, {"02"}, {"03"}, {"04"}, {"1A2", 0}});
   ASSERT_EQ(textindexer().status, 0);
-  EXPECT_EQ(read_file(dir.file("P.qze")), "0HJP1\r\n");
+  EXPECT_EQ(read_file(dir.file("P.qze")), "0HJP1\r\n19?U1A2\r\n");
 }
 
 TEST_F(TextindexerProgram, ManyPassesKeepOneOrderAndLeaveNoRun) {
