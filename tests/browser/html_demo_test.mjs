@@ -92,7 +92,10 @@ function fmt(b) {
 }
 
 // Checks that the page shows screen `name` with every item of the generated text at its box.
+const visited = new Set();
+
 async function checkScreen(page, app, name, expectLabel) {
+  visited.add(name);
   const shown = await shownScreen(page);
   if (!check(shown.name === name, `the page shows screen ${name} (it shows ${shown.name})`)) {
     return;
@@ -242,7 +245,8 @@ async function checkDemo(context) {
 
   for (const p of problems) check(false, `demo page: ${p}`);
   await page.close();
-  console.log(`demo: ${app.screens.length} screens checked in part; screenshot ${join(demoDir, 'screenshot.png')}`);
+  console.log(`demo: ${app.screens.length} screens; shown: ${[...visited].join(', ')}`);
+  console.log(`screenshot of start_up: ${join(demoDir, 'screenshot.png')}`);
 }
 
 // Labels full of markup, quotes, backslashes and code page 437 bytes must be shown as text.
@@ -276,7 +280,9 @@ async function checkEscaping(context) {
     writeProject(join(dir, 'odd'), { items: HOSTILE, viewables: HOSTILE_VIEWABLES });
     execFileSync(join(bindir, 'indexer'), ['odd'], { cwd: dir, stdio: 'pipe' });
     execFileSync(join(dir, 'generator'), ['odd', '/SPAWNED'], { cwd: dir, stdio: 'pipe' });
-    const file = join(dir, 'odd.qzs');
+    // The browser takes a file for a page by its extension.
+    const file = join(dir, 'odd.html');
+    copyFileSync(join(dir, 'odd.qzs'), file);
     const app = readApplication(file);
     const { page, problems } = await openPage(context, file);
     await checkScreen(page, app, 'start_up', (it) => HOSTILE_SHOWN.get(it.data.wbs));
@@ -328,8 +334,14 @@ try {
       '--disable-background-networking', '--disable-component-update', '--disable-sync'],
     viewport: { width: 1024, height: 800 },
   });
-  await checkDemo(context);
-  await checkEscaping(context);
+  context.setDefaultTimeout(5000);
+  for (const part of [checkDemo, checkEscaping]) {
+    try {
+      await part(context);
+    } catch (e) {
+      check(false, `${part.name}: ${e.message.split('\n')[0]}`);
+    }
+  }
 } finally {
   if (context) await context.close();
   rmSync(userDataDir, { recursive: true, force: true });
