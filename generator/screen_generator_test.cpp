@@ -206,12 +206,31 @@ TEST(AppendScreenSideFile, PiecesOfAtMost79Characters) {
   }
 }
 
-// A file system that refuses to create, open or close the named file.
+// A writer whose writes or whose close fail, as on a full disk.
+class FailingWriter : public WriteFile {
+ public:
+  FailingWriter(std::unique_ptr<WriteFile> inner, bool fail_writes)
+      : inner_(std::move(inner)), fail_writes_(fail_writes) {}
+  bool write(const void* buf, size_t n) override { return !fail_writes_ && inner_->write(buf, n); }
+  bool close() override {
+    inner_->close();
+    return false;
+  }
+
+ private:
+  std::unique_ptr<WriteFile> inner_;
+  bool fail_writes_;
+};
+
+// A file system that refuses to create, open or write the named file.
 class RefusingFileSystem : public testing::MemoryFileSystem {
  public:
-  std::string refuse_create, refuse_open;
+  std::string refuse_create, refuse_open, fail_close, fail_writes;
   std::unique_ptr<WriteFile> create(const std::string& name) override {
     if (name == refuse_create) return nullptr;
+    if (name == fail_close || name == fail_writes) {
+      return std::make_unique<FailingWriter>(MemoryFileSystem::create(name), name == fail_writes);
+    }
     return MemoryFileSystem::create(name);
   }
   std::unique_ptr<ReadFile> open_read(const std::string& name) override {
@@ -250,6 +269,55 @@ TEST(GenerateScreen, SideFileThatCannotBeOpened) {
     ctx.state.settings = p.ctx->state.settings;
     ctx.state.geometry = p.ctx->state.geometry;
     (c.on_create ? fs.refuse_create : fs.refuse_open) = "P.qzt";
+    int status = -1;
+    try {
+      generate_all(ctx);
+    } catch (const ProgramExit& e) {
+      status = e.status;
+    }
+    EXPECT_EQ(status, 1) << c.name;
+    EXPECT_EQ(p.out.str().substr(0, c.message.size()), c.message) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+// Write errors met by the append: the side file that was not written whole, or the main
+// output that cannot take the side file's lines. The fragments write only to the side file,
+// so the append is the first writer of the main output.
+TEST(AppendScreenSideFile, WriteErrorsEndTheRunThroughTheFatalPause) {
+  struct Case {
+    std::string name;
+    bool side_file;  // else the main output
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"side file not written whole", true, "Error writing P.qzt\n\n"},
+      {"main output full", false, "Error writing P.qzs\n\n"},
+  };
+  for (const Case& c : cases) {
+    RefusingFileSystem fs;
+    (c.side_file ? fs.fail_close : fs.fail_writes) = c.side_file ? "P.qzt" : "P.qzs";
+    for (int i = 2; i <= 19; ++i) fs.files["prog/" + fragment_name(i)] = "2   side\n";
+    ScreensProject p;
+    p.item("A", "Alpha");
+    p.open();
+    for (const char* f : {"P.qzh", "P.qzv", "P.qze"}) fs.files[f] = p.fs.files[f];
+    RunContext ctx{fs, p.display, p.out, {}};
+    GenerationState& s = ctx.state;
+    s.run = p.ctx->state.run;
+    s.run.spawned_flag = true;
+    s.files.hierarchy_file = fs.open_read("P.qzh");
+    s.files.viewable_file = fs.open_read("P.qzv");
+    s.files.index_file = fs.open_read("P.qze");
+    s.files.main_output = fs.create("P.qzs");
+    s.files.main_output_name = "P.qzs";
+    s.settings = p.ctx->state.settings;
+    s.geometry = p.ctx->state.geometry;
     int status = -1;
     try {
       generate_all(ctx);
