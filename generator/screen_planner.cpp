@@ -1,7 +1,6 @@
 #include "generator/screen_planner.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "common/viewable_record.h"
 #include "generator/icon_size.h"
