@@ -19,7 +19,7 @@ constexpr size_t kBufferSize = 1 << 16;
 
 class PosixReadFile : public ReadFile {
  public:
-  explicit PosixReadFile(int fd) : fd_(fd), buf_(kBufferSize) {}
+  explicit PosixReadFile(int fd) : fd_(fd) {}
   ~PosixReadFile() override { ::close(fd_); }
 
   size_t read(void* out, size_t n) override {
@@ -27,20 +27,19 @@ class PosixReadFile : public ReadFile {
     size_t done = 0;
     while (done < n) {
       if (pos_ == end_) {
-        if (n - done >= buf_.size()) {  // large reads go straight to the caller's buffer
+        if (n - done >= kBufferSize) {  // large reads go straight to the caller's buffer
           ssize_t got = read_some(dst + done, n - done);
           if (got <= 0) break;
           done += static_cast<size_t>(got);
           offset_ += static_cast<uint64_t>(got);
+          buf_start_ = offset_;
+          pos_ = end_ = 0;
           continue;
         }
-        ssize_t got = read_some(buf_.data(), buf_.size());
-        if (got <= 0) break;
-        pos_ = 0;
-        end_ = static_cast<size_t>(got);
+        if (!fill()) break;
       }
       size_t take = std::min(n - done, end_ - pos_);
-      std::memcpy(dst + done, buf_.data() + pos_, take);
+      std::memcpy(dst + done, buf_.get() + pos_, take);
       pos_ += take;
       done += take;
       offset_ += take;
@@ -49,9 +48,16 @@ class PosixReadFile : public ReadFile {
   }
 
   bool seek(uint64_t pos) override {
+    // A position inside the bytes already buffered costs no system call.
+    if (pos >= buf_start_ && pos - buf_start_ <= end_) {
+      pos_ = static_cast<size_t>(pos - buf_start_);
+      offset_ = pos;
+      return true;
+    }
     if (::lseek(fd_, static_cast<off_t>(pos), SEEK_SET) < 0) return false;
     pos_ = end_ = 0;
-    offset_ = pos;
+    offset_ = buf_start_ = pos;
+    fill_size_ = kFirstFill;  // reads by number after a jump need only a little
     return true;
   }
 
@@ -64,6 +70,20 @@ class PosixReadFile : public ReadFile {
   }
 
  private:
+  static constexpr size_t kFirstFill = 4096;
+
+  // Refills the buffer from the file position; the fill grows while reading goes on in order.
+  bool fill() {
+    if (!buf_) buf_.reset(new uint8_t[kBufferSize]);
+    buf_start_ = offset_;
+    pos_ = end_ = 0;
+    ssize_t got = read_some(buf_.get(), fill_size_);
+    fill_size_ = std::min(kBufferSize, fill_size_ * 2);
+    if (got <= 0) return false;
+    end_ = static_cast<size_t>(got);
+    return true;
+  }
+
   ssize_t read_some(void* dst, size_t n) {
     for (;;) {
       ssize_t got = ::read(fd_, dst, n);
@@ -73,10 +93,12 @@ class PosixReadFile : public ReadFile {
   }
 
   int fd_;
-  std::vector<uint8_t> buf_;
+  std::unique_ptr<uint8_t[]> buf_;
+  size_t fill_size_ = kFirstFill;
   size_t pos_ = 0;
   size_t end_ = 0;
-  uint64_t offset_ = 0;  // file position of the next byte delivered
+  uint64_t buf_start_ = 0;  // file position of buf_[0]
+  uint64_t offset_ = 0;     // file position of the next byte delivered
 };
 
 class PosixWriteFile : public WriteFile {

@@ -32,6 +32,25 @@ TEST(RealFileSystem, ReadSeekAndSize) {
   EXPECT_EQ(f->read(got.data(), 1), 0u);
 }
 
+TEST(RealFileSystem, SeeksInsideAndOutsideTheBufferedBytes) {
+  TempDir dir;
+  std::string data;
+  for (int i = 0; i < 300000; ++i) data += static_cast<char>((i * 7) % 253);
+  write_file(dir.file("f.bin"), data);
+  auto f = real_file_system().open_read(dir.file("f.bin"));
+  ASSERT_TRUE(f);
+  const uint64_t positions[] = {0, 2, 340, 0, 4095, 4096, 5000, 100, 299990, 120000, 119999};
+  for (uint64_t pos : positions) {
+    ASSERT_TRUE(f->seek(pos)) << pos;
+    std::string got(340, '\0');
+    size_t n = f->read(got.data(), got.size());
+    size_t want = std::min<size_t>(340, data.size() - pos);
+    ASSERT_EQ(n, want) << "at " << pos;
+    EXPECT_EQ(got.substr(0, n), data.substr(pos, n)) << "at " << pos;
+    EXPECT_EQ(f->tell(), pos + n) << "at " << pos;
+  }
+}
+
 TEST(RealFileSystem, CreateEmptiesAppendAdds) {
   TempDir dir;
   auto& fs = real_file_system();

@@ -40,7 +40,7 @@ class TextReader {
   int peek_raw();
 
   ReadFile& file_;
-  std::vector<char> buf_ = std::vector<char>(1 << 16);
+  std::vector<char> buf_ = std::vector<char>(4096);
   size_t pos_ = 0;
   size_t end_ = 0;
 };
