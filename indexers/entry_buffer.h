@@ -10,7 +10,8 @@
 
 // One index entry buffer of the sort and merge engine: the 108-byte binary form of an index
 // entry, its fields read and written at their offsets. The key field always holds a NUL at its
-// last byte, so a key is at most 100 characters and always NUL-terminated.
+// last byte, so a key is at most 100 characters and always NUL-terminated. The key's length is
+// kept beside the bytes, as every pass measures every key.
 namespace qz {
 
 class EntryBuffer {
@@ -21,7 +22,7 @@ class EntryBuffer {
   uint32_t record_number() const { return get_u32(bytes_.data(), index_layout::kRecordNumber); }
   uint8_t entry_flag() const { return bytes_[index_layout::kEntryFlag]; }
   const char* key() const { return reinterpret_cast<const char*>(&bytes_[index_layout::kKey]); }
-  size_t key_length() const { return std::strlen(key()); }
+  size_t key_length() const { return key_length_; }
 
   void set_level(int8_t level) { bytes_[index_layout::kLevel] = static_cast<uint8_t>(level); }
   void set_record_number(uint32_t n) { put_u32(bytes_.data(), index_layout::kRecordNumber, n); }
@@ -32,15 +33,20 @@ class EntryBuffer {
   // As set_key, with one more character after the text (the second entry's "/" or "0").
   void set_key(const char* text, size_t length, char last);
 
-  // The 108 bytes, as written to and read from a binary run.
+  // The 108 bytes, as written to and read from a binary run. Whoever places bytes there calls
+  // terminate_key afterwards.
   const uint8_t* bytes() const { return bytes_.data(); }
   uint8_t* bytes() { return bytes_.data(); }
-  // Restores the NUL at the key field's last byte after raw bytes were placed in the buffer,
-  // so that a key without a NUL inside its field ends there.
-  void terminate_key() { bytes_[index_layout::kKey + index_layout::kKeyWidth - 1] = 0; }
+  // After raw bytes were placed in the buffer: restores the NUL at the key field's last byte,
+  // so that a key without a NUL inside its field ends there, and measures the key.
+  void terminate_key() {
+    bytes_[index_layout::kKey + index_layout::kKeyWidth - 1] = 0;
+    key_length_ = static_cast<uint8_t>(std::strlen(key()));
+  }
 
  private:
   std::array<uint8_t, index_layout::kSize> bytes_{};
+  uint8_t key_length_ = 0;
 };
 
 }  // namespace qz
