@@ -101,10 +101,10 @@ line2="become currupted.  Restore these files from your most recent backup"
 line3="                    (Press ESCAPE to continue.)"
 
 # 1. The alert on a screen as tall as the settings describe (60 rows): drawn unmoved.
-D1="$WORK/alert"
-make_project "$D1" 5
+ALERT_DIR="$WORK/alert"
+make_project "$ALERT_DIR" 5
 start alert 100 70
-type_line alert "cd '$D1' && ./prog/generator P; echo status=\$? >status.txt; stty -a >stty.txt"
+type_line alert "cd '$ALERT_DIR' && ./prog/generator P; echo status=\$? >status.txt; stty -a >stty.txt"
 wait_for_text alert "become currupted"
 at alert 26 0 "$frame80"
 at alert 27 11 "$line1"
@@ -116,21 +116,21 @@ pane alert | grep -qF "Generating Application" && fail "the progress window was 
 tmux -L "$SOCK" send-keys -t alert x
 tmux -L "$SOCK" send-keys -t alert Enter
 sleep 0.5
-[ -e "$D1/status.txt" ] && fail "a key other than ESCAPE ended the alert" alert
+[ -e "$ALERT_DIR/status.txt" ] && fail "a key other than ESCAPE ended the alert" alert
 at alert 27 11 "$line1"
 tmux -L "$SOCK" send-keys -t alert Escape
-wait_for_file "$D1/status.txt" alert
-[ "$(cat "$D1/status.txt")" = "status=2" ] || fail "alert ended with $(cat "$D1/status.txt")" alert
-restored alert "$D1"
+wait_for_file "$ALERT_DIR/status.txt" alert
+[ "$(cat "$ALERT_DIR/status.txt")" = "status=2" ] || fail "alert ended with $(cat "$ALERT_DIR/status.txt")" alert
+restored alert "$ALERT_DIR"
 pane alert | grep -qF "become currupted" && fail "the alert is still on the screen" alert
 pane alert | grep -qF "./prog/generator P" || fail "the user's screen did not come back" alert
 
 # 2. The progress window stays through a fatal pause; any key ends it.
-D2="$WORK/pause"
-make_project "$D2" 0
-rm "$D2/prog/qzproto.f01"
+PAUSE_DIR="$WORK/pause"
+make_project "$PAUSE_DIR" 0
+rm "$PAUSE_DIR/prog/qzproto.f01"
 start pause 80 24
-type_line pause "cd '$D2' && ./prog/generator P; echo status=\$? >status.txt; stty -a >stty.txt"
+type_line pause "cd '$PAUSE_DIR' && ./prog/generator P; echo status=\$? >status.txt; stty -a >stty.txt"
 wait_for_text pause "Press any key to continue:"
 at pause 1 1 "+------------------------------------+"
 at pause 4 1 "|"
@@ -140,9 +140,9 @@ at pause 6 1 "+------------------------------------+"
 pane pause | grep -qF "Error has occurred trying to open qzproto.f01" ||
   fail "the error line is not shown" pause
 tmux -L "$SOCK" send-keys -t pause q
-wait_for_file "$D2/status.txt" pause
-[ "$(cat "$D2/status.txt")" = "status=1" ] || fail "pause ended with $(cat "$D2/status.txt")" pause
-restored pause "$D2"
+wait_for_file "$PAUSE_DIR/status.txt" pause
+[ "$(cat "$PAUSE_DIR/status.txt")" = "status=1" ] || fail "pause ended with $(cat "$PAUSE_DIR/status.txt")" pause
+restored pause "$PAUSE_DIR"
 pane pause | grep -qF "Generating Application" && fail "the progress window is still shown" pause
 # The error line stays readable on the user's screen.
 pane pause | grep -qF "Error has occurred trying to open qzproto.f01" ||
@@ -150,10 +150,10 @@ pane pause | grep -qF "Error has occurred trying to open qzproto.f01" ||
 
 # 3. On a terminal of 24 rows the alert moves up to fit, with its texts and button; an
 #    interrupt ends the program and the terminal is back all the same.
-D3="$WORK/small"
-make_project "$D3" 5
+SMALL_DIR="$WORK/small"
+make_project "$SMALL_DIR" 5
 start small 80 24
-type_line small "cd '$D3' && ./prog/generator P"
+type_line small "cd '$SMALL_DIR' && ./prog/generator P"
 wait_for_text small "become currupted"
 at small 17 0 "$frame80"
 at small 18 11 "$line1"
@@ -164,9 +164,9 @@ at small 14 70 " ESCAPE "
 tmux -L "$SOCK" send-keys -t small C-c
 # The shell drops the rest of an interrupted command line: ask it afterwards.
 type_line small "echo status=\$? >status.txt; stty -a >stty.txt"
-wait_for_file "$D3/status.txt" small
-[ "$(cat "$D3/status.txt")" = "status=130" ] || fail "interrupt ended with $(cat "$D3/status.txt")" small
-restored small "$D3"
+wait_for_file "$SMALL_DIR/status.txt" small
+[ "$(cat "$SMALL_DIR/status.txt")" = "status=130" ] || fail "interrupt ended with $(cat "$SMALL_DIR/status.txt")" small
+restored small "$SMALL_DIR"
 
 echo "ok"
 exit 0
