@@ -29,7 +29,9 @@ struct RestoreState {
   struct termios saved {};
 };
 RestoreState g_restore;
-struct sigaction g_previous[sizeof kSignals / sizeof kSignals[0]];
+constexpr size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
+struct sigaction g_previous[kSignalCount];
+bool g_caught[kSignalCount];  // a signal that was ignored when the program started stays so
 
 void write_raw(int fd, const char* bytes, size_t n) {
   while (n > 0) {
@@ -58,7 +60,7 @@ void on_signal(int sig) {
   const int saved_errno = errno;
   if (g_restore.active) restore_from_state();
   // Let the signal take its usual course now that the terminal is back.
-  for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
+  for (size_t i = 0; i < kSignalCount; ++i) {
     if (kSignals[i] == sig) ::sigaction(sig, &g_previous[i], nullptr);
   }
   errno = saved_errno;
@@ -76,11 +78,14 @@ void TerminalSession::install_handlers() {
   g_restore.in_fd = in_fd_;
   g_restore.out_fd = out_fd_;
   g_restore.active = 1;
-  for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
+  for (size_t i = 0; i < kSignalCount; ++i) {
+    g_caught[i] = false;
+    if (::sigaction(kSignals[i], nullptr, &g_previous[i]) != 0) continue;
+    if (g_previous[i].sa_handler == SIG_IGN) continue;
     struct sigaction sa {};
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
-    ::sigaction(kSignals[i], &sa, &g_previous[i]);
+    g_caught[i] = ::sigaction(kSignals[i], &sa, nullptr) == 0;
   }
 }
 
@@ -126,8 +131,9 @@ void TerminalSession::restore() {
   key_mode_ = false;
   screen_ = false;
   g_restore.active = 0;
-  for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
-    ::sigaction(kSignals[i], &g_previous[i], nullptr);
+  for (size_t i = 0; i < kSignalCount; ++i) {
+    if (g_caught[i]) ::sigaction(kSignals[i], &g_previous[i], nullptr);
+    g_caught[i] = false;
   }
 }
 

@@ -6,7 +6,8 @@
 // line editing, and an alternate screen for the windows. Whatever the session changed is put
 // back when it ends, however the program ends: by the service's finish, by an early exit of
 // the set-up (the session's destructor), or by SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGABRT
-// (a handler puts the terminal back, then the signal takes its usual course).
+// (a handler puts the terminal back, then the signal takes its usual course; a signal that was
+// ignored when the program started stays ignored).
 namespace qz {
 
 enum class Key { kEscape, kOther, kEnd };
