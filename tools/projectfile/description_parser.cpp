@@ -310,7 +310,19 @@ void read_viewable_items(const Json& list, const Json& hierarchy, ParsedDescript
       check.fault("an object expected, got " + describe(item));
       continue;
     }
+    const size_t before = out.errors.size();
     read_fields(item, viewable_fields(), check, record);
+    if (out.errors.size() == before) {
+      const std::string where = viewable_where(position, hierarchy);
+      if (record.item_number != static_cast<int64_t>(position)) {
+        out.warnings.push_back(where + ": item_number " + std::to_string(record.item_number) +
+                               " is not its position; the generator takes the record for damaged");
+      }
+      if (record.flags & kViewableDamagedFlag) {
+        out.warnings.push_back(where +
+                               ": flags has bit 0x40 set, which marks the record as damaged");
+      }
+    }
     out.description.viewable_items.push_back(std::move(record));
   }
 }

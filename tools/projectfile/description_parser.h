@@ -18,6 +18,9 @@ struct ParsedDescription {
   // `hierarchy item 3 (WBS "12"): item_name: 41 characters, at most 40 fit`.
   // The description is usable only when this is empty.
   std::vector<std::string> errors;
+  // Values that fit their fields but that the generator takes for a damaged record: an
+  // `item_number` that is not the item's position, `flags` with bit 0x40 set.
+  std::vector<std::string> warnings;
 };
 
 ParsedDescription parse_description(std::string_view json_text);

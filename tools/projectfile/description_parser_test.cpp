@@ -234,5 +234,30 @@ TEST(DescriptionParser, EveryFaultIsReportedInOrder) {
       R"(hierarchy item 2 (WBS "2"): viewable_number: 5 points past the last viewable item (there are none))");
 }
 
+TEST(DescriptionParser, RecordsTheGeneratorTakesForDamagedAreWarnedOf) {
+  const auto parsed = parse_description(description(R"({"wbs": "5", "viewable_number": 2})",
+                                                    R"({}, {"item_number": 7}, {"flags": 64})"));
+  ASSERT_TRUE(parsed.errors.empty()) << parsed.errors[0];
+  ASSERT_EQ(parsed.warnings.size(), 2u);
+  EXPECT_EQ(parsed.warnings[0],
+            R"(viewable item 2 (shown by WBS "5"): item_number 7 is not its position; the )"
+            "generator takes the record for damaged");
+  EXPECT_EQ(parsed.warnings[1],
+            "viewable item 3: flags has bit 0x40 set, which marks the record as damaged");
+  EXPECT_EQ(parsed.description.viewable_items[1].item_number, 7) << "written as given";
+}
+
+TEST(DescriptionParser, DescriptionCutAtEveryLength) {
+  const std::string full = description(
+      R"({"wbs": "1", "item_name": "Caf\u00e9 ░", "hot_key": "é", "rect_x1": -5},
+         {"wbs": "11", "viewable_number": 1})",
+      R"({"pathname": "A.PCX", "flags": 3})");
+  ASSERT_TRUE(parse_description(full).errors.empty());
+  for (size_t n = 0; n < full.size(); ++n) {
+    const auto parsed = parse_description(full.substr(0, n));
+    EXPECT_FALSE(parsed.errors.empty()) << "length " << n;
+  }
+}
+
 }  // namespace
 }  // namespace qz::projectfile

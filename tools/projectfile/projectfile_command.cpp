@@ -66,6 +66,10 @@ int pack(const std::string& description_name, const std::string& base, FileSyste
     err.flush();
     return kStatusBadData;
   }
+  for (const auto& w : parsed.warnings) {
+    err << "projectfile: warning: " << description_name << ": " << w << "\n";
+  }
+  err.flush();
   std::string error;
   if (!pack_project(parsed.description, base, fs, replacer, error)) return data_error(err, error);
   return kStatusDone;

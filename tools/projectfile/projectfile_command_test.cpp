@@ -77,6 +77,18 @@ TEST(ProjectfileCommand, FaultsOfTheDescriptionAreListedWithItsName) {
   EXPECT_EQ(fs.files.size(), 1u);
 }
 
+TEST(ProjectfileCommand, ARecordTheGeneratorTakesForDamagedIsWrittenWithAWarning) {
+  MemoryFileSystem fs;
+  fs.files["d.json"] = R"({"settings": {"screen_width_px": 640, "screen_height_px": 480},
+                          "viewable_items": [{"item_number": 2}]})";
+  const CommandRun r = run(fs, {"pack", "d.json", "p"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "projectfile: warning: d.json: viewable item 1: item_number 2 is not its position; "
+            "the generator takes the record for damaged\n");
+  EXPECT_EQ(fs.files["p.qzv"].size(), 228u);
+}
+
 TEST(ProjectfileCommand, MissingFilesEndWithStatus2) {
   MemoryFileSystem fs;
   CommandRun r = run(fs, {"pack", "d.json", "p"});
