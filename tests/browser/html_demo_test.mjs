@@ -11,8 +11,10 @@ import {
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, join, resolve } from 'node:path';
-import { pathToFileURL } from 'node:url';
-import { childScreen, isButton, itemBox, nextBox, readApplication } from './application_text.mjs';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import {
+  asPage, asShown, childScreen, isButton, itemBox, nextBox, readApplication,
+} from './application_text.mjs';
 import { writeProject } from './project_files.mjs';
 
 const [bindirArg, demoDirArg] = process.argv.slice(2);
@@ -22,7 +24,7 @@ if (!bindirArg || !demoDirArg) {
 }
 const bindir = resolve(bindirArg);
 const demoDir = resolve(demoDirArg);
-const templateDir = resolve(import.meta.dirname, '..', '..', 'templates', 'html');
+const templateDir = fileURLToPath(new URL('../../templates/html/', import.meta.url));
 
 let passed = 0;
 let failed = 0;
@@ -97,7 +99,8 @@ const visited = new Set();
 async function checkScreen(page, app, name, expectLabel) {
   visited.add(name);
   const shown = await shownScreen(page);
-  if (!check(shown.name === name, `the page shows screen ${name} (it shows ${shown.name})`)) {
+  if (!check(shown.name === asPage(name),
+    `the page shows screen ${asPage(name)} (it shows ${shown.name})`)) {
     return;
   }
   const screen = app.byName.get(name);
@@ -164,7 +167,7 @@ async function follow(page, steps) {
   for (const step of steps) {
     if (step.next) await page.click('#stage .next');
     else await page.click(`#stage [data-item="${step.item}"]`);
-    await waitForScreen(page, step.to);
+    await waitForScreen(page, asPage(step.to));
   }
 }
 
@@ -194,7 +197,7 @@ async function checkDemo(context) {
   const start = app.byName.get('start_up');
   if (!check(start !== undefined, 'the demo has a start_up screen')) return;
   const { page, problems } = await openPage(context, file);
-  const textLabel = (it) => it.data.label || it.data.name || it.data.wbs;
+  const textLabel = (it) => asShown(it.data.label || it.data.name || it.data.wbs);
 
   await checkScreen(page, app, 'start_up', textLabel);
   await page.screenshot({ path: join(demoDir, 'screenshot.png') });
@@ -204,24 +207,25 @@ async function checkDemo(context) {
   if (check(child !== undefined, 'a button of start_up opens a child screen')) {
     const target = childScreen(app, child);
     await page.click(`#stage [data-item="${child.index}"]`);
-    await waitForScreen(page, target.name);
+    await waitForScreen(page, asPage(target.name));
     await checkScreen(page, app, target.name, textLabel);
     await page.keyboard.press('Escape');
     await waitForScreen(page, 'start_up');
     check((await shownScreen(page)).name === 'start_up', 'Escape goes back to start_up');
   }
 
-  const paged = [...routes.keys()].map((n) => app.byName.get(n))
-    .find((s) => s.data.next !== undefined && app.byName.has(s.data.next));
-  if (check(paged !== undefined, 'a screen with a next-page control is reachable')) {
+  const pagedScreens = [...routes.keys()].map((n) => app.byName.get(n))
+    .filter((s) => s.data.next !== undefined && app.byName.has(s.data.next));
+  check(pagedScreens.length > 0, 'a screen with a next-page control is reachable');
+  for (const paged of pagedScreens) {
     await follow(page, routes.get(paged.name));
     await checkScreen(page, app, paged.name, textLabel);
     await page.click('#stage .next');
-    await waitForScreen(page, paged.data.next);
+    await waitForScreen(page, asPage(paged.data.next));
     await checkScreen(page, app, paged.data.next, textLabel);
     await page.keyboard.press('Escape');
-    await waitForScreen(page, paged.name);
-    check((await shownScreen(page)).name === paged.name,
+    await waitForScreen(page, asPage(paged.name));
+    check((await shownScreen(page)).name === asPage(paged.name),
       `Escape goes back from ${paged.data.next} to ${paged.name}`);
   }
 
@@ -237,11 +241,18 @@ async function checkDemo(context) {
   }
   if (check(hot !== null, 'a reachable screen has a hot key that opens a screen')) {
     await follow(page, routes.get(hot.screen.name));
-    await page.keyboard.press(hot.key);
-    await waitForScreen(page, hot.target.name);
-    check((await shownScreen(page)).name === hot.target.name,
+    await page.keyboard.press(asPage(hot.key));
+    await waitForScreen(page, asPage(hot.target.name));
+    check((await shownScreen(page)).name === asPage(hot.target.name),
       `hot key ${hot.key} on ${hot.screen.name} opens ${hot.target.name}`);
   }
+
+  // Every screen that can be reached, by the shortest way.
+  for (const [name, steps] of routes) {
+    await follow(page, steps);
+    await checkScreen(page, app, name, textLabel);
+  }
+  check(routes.size >= 3, `at least three screens can be reached (${routes.size})`);
 
   for (const p of problems) check(false, `demo page: ${p}`);
   await page.close();
@@ -285,7 +296,7 @@ async function checkEscaping(context) {
     copyFileSync(join(dir, 'odd.qzs'), file);
     const app = readApplication(file);
     const { page, problems } = await openPage(context, file);
-    await checkScreen(page, app, 'start_up', (it) => HOSTILE_SHOWN.get(it.data.wbs));
+    await checkScreen(page, app, 'start_up', (it) => HOSTILE_SHOWN.get(asPage(it.data.wbs)));
     const state = await page.evaluate(() => ({
       pwned: window.pwned,
       imgs: document.querySelectorAll('img, b, style:not(head style)').length,
@@ -296,12 +307,13 @@ async function checkEscaping(context) {
     check(state.scripts === 1, `the page has its one script (it has ${state.scripts})`);
 
     await page.keyboard.press('q');
-    check((await page.textContent('#status')).includes(HOSTILE_SHOWN.get('3')),
+    check((await page.textContent('#status')) === HOSTILE_SHOWN.get('3'),
       'hot key q of a leaf shows its label in the status line');
     await page.click('#stage [data-wbs="1"]');
     await waitForScreen(page, 'PNL_1');
     let shown = await shownScreen(page);
     check(shown.name === 'PNL_1', 'the button of 1 opens PNL_1');
+    check((await page.textContent('#status')) === '', 'a new screen clears the status line');
     check(shown.items.length === 1 && shown.items[0].label === '</script><b>doc</b>',
       'the button of the document item shows its label as text');
     await page.click('#stage [data-wbs="11"]');

@@ -1,0 +1,25 @@
+#!/bin/sh
+# The HTML application in a browser: builds the demo (examples/sample.json packed, indexed
+# and generated with templates/html) beside BINDIR, then drives it in headless Chromium.
+#   sh tests/html_demo_test.sh BINDIR
+set -eu
+if [ $# -ne 1 ]; then
+  echo "usage: $0 BINDIR" >&2
+  exit 2
+fi
+src=$(cd "$(dirname "$0")/.." && pwd)
+bindir=$(cd "$1" && pwd)
+demo="$(dirname "$bindir")/demo"
+
+missing=""
+command -v node >/dev/null 2>&1 || missing="$missing node"
+command -v chromium >/dev/null 2>&1 || missing="$missing chromium"
+[ -f "$src/tests/browser/node_modules/playwright-core/package.json" ] ||
+  missing="$missing playwright-core"
+if [ -n "$missing" ]; then
+  echo "missing:$missing (tools/setup.sh --browser installs them; make test runs it)" >&2
+  exit 1
+fi
+
+sh "$src/tools/demo.sh" "$bindir" "$demo"
+exec node "$src/tests/browser/html_demo_test.mjs" "$bindir" "$demo"
