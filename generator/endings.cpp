@@ -6,6 +6,7 @@
 #include "common/project_files.h"
 #include "generator/display_service.h"
 #include "generator/progress_display.h"
+#include "generator/write_check.h"
 
 namespace qz {
 namespace {
@@ -47,10 +48,7 @@ void end_of_run(RunContext& ctx) {
   if (files.main_output) {
     const bool closed = files.main_output->close();
     files.main_output.reset();
-    if (!closed) {
-      print_write_error(ctx.out, files.main_output_name);
-      fatal_pause(ctx);
-    }
+    check_written(ctx, closed, files.main_output_name);
   }
   ctx.out.flush();
   if (ctx.state.run.spawned_flag) throw ProgramExit{kStatusEndOfRun};
