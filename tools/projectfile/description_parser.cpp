@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -220,18 +221,29 @@ std::string hierarchy_where(size_t position, const Json& item) {
   return where;
 }
 
-std::string viewable_where(size_t position, const Json& hierarchy) {
-  std::string where = "viewable item " + std::to_string(position);
-  if (!hierarchy.is_array()) return where;
+// For each viewable item number, the WBS code (as JSON text) of the first hierarchy item that
+// shows it, so that a message about a viewable item can say where it is used.
+std::map<int64_t, std::string> viewable_users(const Json& hierarchy) {
+  std::map<int64_t, std::string> users;
+  if (!hierarchy.is_array()) return users;
   for (const auto& item : hierarchy) {
     if (!item.is_object()) continue;
     const auto number = item.find("viewable_number");
-    const auto wbs = item.find("wbs");
     if (number == item.end() || !number->is_number_integer()) continue;
-    if (number->get<int64_t>() != static_cast<int64_t>(position)) continue;
-    if (wbs == item.end()) return where + " (shown by WBS \"\")";
-    if (wbs->is_string()) return where + " (shown by WBS " + wbs->dump() + ")";
+    const auto wbs = item.find("wbs");
+    if (wbs == item.end()) {
+      users.emplace(number->get<int64_t>(), "\"\"");
+    } else if (wbs->is_string()) {
+      users.emplace(number->get<int64_t>(), wbs->dump());
+    }
   }
+  return users;
+}
+
+std::string viewable_where(size_t position, const std::map<int64_t, std::string>& users) {
+  std::string where = "viewable item " + std::to_string(position);
+  const auto user = users.find(static_cast<int64_t>(position));
+  if (user != users.end()) where += " (shown by WBS " + user->second + ")";
   return where;
 }
 
@@ -300,10 +312,12 @@ void read_viewable_items(const Json& list, const Json& hierarchy, ParsedDescript
     FieldChecker("viewable_items", out.errors).fault("an array expected, got " + describe(list));
     return;
   }
+  const auto users = viewable_users(hierarchy);
   size_t position = 0;
   for (const auto& item : list) {
     ++position;
-    FieldChecker check(viewable_where(position, hierarchy), out.errors);
+    const std::string where = viewable_where(position, users);
+    FieldChecker check(where, out.errors);
     ViewableRecord record;
     record.item_number = static_cast<int32_t>(position);
     if (!item.is_object()) {
@@ -313,7 +327,6 @@ void read_viewable_items(const Json& list, const Json& hierarchy, ParsedDescript
     const size_t before = out.errors.size();
     read_fields(item, viewable_fields(), check, record);
     if (out.errors.size() == before) {
-      const std::string where = viewable_where(position, hierarchy);
       if (record.item_number != static_cast<int64_t>(position)) {
         out.warnings.push_back(where + ": item_number " + std::to_string(record.item_number) +
                                " is not its position; the generator takes the record for damaged");
