@@ -39,10 +39,13 @@ if [ "$status" -ne 0 ]; then
 fi
 cp sample.qzs index.html
 
+# The page's data lines: one "screen=" per screen, one "item=" per item.
 screens=$(grep -c '^screen=' index.html || true)
 items=$(grep -c '^item=' index.html || true)
+areas=$(grep -c -E '^item=(picture|document)' index.html || true)
 echo "The demo application is $out/index.html"
-echo "  $screens screens, $items items; open it in a browser (file://$out/index.html)."
+echo "  $screens screens, $items items ($((items - areas)) buttons, $areas pictures and documents)"
+echo "  Open it in a browser: file://$out/index.html"
 if [ -s sample.ERR ]; then
   echo "  Icon pictures that could not be read are listed in $out/sample.ERR."
 fi
