@@ -29,7 +29,8 @@ browser-setup:
 	@./tools/setup.sh --browser
 
 bench: build
-	bench/index_builders.sh
+	bench/index_builders.sh $(BUILD)/bin
+	bench/generator.sh $(BUILD)/bin
 
 clean:
 	rm -rf build build-asan
