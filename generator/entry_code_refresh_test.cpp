@@ -30,6 +30,17 @@ TEST(EntryCodeRefresh, RewritesTheCodeAndCopiesLevelAndRecord) {
       {"a negative level", -1, 0, 0, "....",
        std::string{'0', static_cast<char>('0' - 24), static_cast<char>('0' - 26),
                    static_cast<char>('0' - 32)}},
+      // A code digit of NUL (digit -48 of a damaged entry) ends the text as read; writing the
+      // same code again leaves it there, so the last character stays the one before the NUL.
+      {"a NUL digit third, then '0'", -125, 0, 32, "\x01\x05", "\x01\x05"},
+      {"'0' third, then a NUL digit", -125, 0, 3056,
+       "\x01\x05"
+       "0",
+       "\x01\x05"
+       "0"},
+      // The one character kept at the end of the index has the rest of the code and the key
+      // behind it: writing the code over it brings them back.
+      {"the text cut to one character", 3, 0, 5, "1", "19?UK"},
   };
   for (const Case& c : cases) {
     GenerationState s;

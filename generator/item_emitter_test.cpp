@@ -189,6 +189,25 @@ TEST(ItemEmitter, UncheckedReadsKeepTheRecordAsItWas) {
   EXPECT_EQ(p.fs.files["P.qzs"], "f09\r\n");
 }
 
+// A damaged entry whose code has a NUL digit: the entry text ends there, and "ends in '0'"
+// tests the character before the NUL (level -125, record 32: digits 1, 5, NUL, '0'; record
+// 3056: digits 1, 5, '0', NUL).
+TEST(ItemEmitter, EntryTextEndsAtANulCodeDigit) {
+  struct Case {
+    uint32_t record;
+    bool slot_back;
+  };
+  for (const Case& c : {Case{32, false}, Case{3056, true}}) {
+    ScreensProject p;
+    item_fragments(p);
+    p.entry(p.record("AB", "Name"), "AB");
+    p.index.front().level = -125;
+    p.index.front().record_number = c.record;
+    emit_first(p);
+    EXPECT_EQ(p.ctx->state.layout.current_column, c.slot_back ? 2 : 3) << "record " << c.record;
+  }
+}
+
 TEST(ItemFragment, ViewableNumberBelowMinusOneEmitsNothing) {
   GenerationState s;
   for (int32_t n : {-2, -5, -2147483647 - 1}) {
