@@ -109,14 +109,27 @@ void TracingDisplay::finish(int exit_status) {
 }
 
 TracingDisplay::LineSink append_lines_to_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return {};
-  // The file stays open as long as the sink: one write per line, each at the end of the file.
-  std::shared_ptr<int> file(new int(fd), [](int* f) {
-    ::close(*f);
-    delete f;
-  });
-  return [file](const std::string& line) { write_all(*file, line + "\n"); };
+  // The file is opened at the first line, so that a run that never calls the service (a wrong
+  // command line, a project file that cannot be opened) touches no file. It stays open as long
+  // as the sink: one write per line, each at the end of the file. A file that cannot be opened
+  // leaves the run untraced.
+  struct TraceFile {
+    std::string path;
+    int fd = -1;
+    bool tried = false;
+    ~TraceFile() {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  auto file = std::make_shared<TraceFile>();
+  file->path = path;
+  return [file](const std::string& line) {
+    if (!file->tried) {
+      file->tried = true;
+      file->fd = ::open(file->path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    }
+    if (file->fd >= 0) write_all(file->fd, line + "\n");
+  };
 }
 
 }  // namespace qz

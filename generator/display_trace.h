@@ -38,8 +38,8 @@ class TracingDisplay : public DisplayService {
 };
 
 // A line sink that appends each line and a LF to the file at `path`, written at once so that
-// the trace survives however the program ends. Returns an empty function when the file cannot
-// be opened for appending; the run then goes on without a trace.
+// the trace survives however the program ends. The file is opened at the first line; when it
+// cannot be opened for appending the run goes on without a trace.
 TracingDisplay::LineSink append_lines_to_file(const std::string& path);
 
 }  // namespace qz

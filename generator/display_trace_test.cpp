@@ -60,7 +60,14 @@ TEST(DisplayTrace, FileSinkAppendsLinesWithLineFeeds) {
     sink("03 AL=0");
   }
   EXPECT_EQ(testing::read_file(log), "earlier\n07\n03 AL=0\n");
-  EXPECT_FALSE(append_lines_to_file(dir.file("no/such/folder/log")));
+
+  // The file is made only when the first line comes; one that cannot be made is left untraced.
+  const std::string fresh = dir.file("fresh.log");
+  auto unused = append_lines_to_file(fresh);
+  EXPECT_FALSE(testing::file_exists(fresh));
+  auto nowhere = append_lines_to_file(dir.file("no/such/folder/log"));
+  nowhere("07");
+  EXPECT_FALSE(testing::file_exists(dir.file("no/such/folder/log")));
 }
 
 TEST(HeadlessDisplay, KeysAreBytesOfTheInput) {

@@ -57,7 +57,7 @@ TEST(GeneratorCommandLine, WrongFormsPrintTheSyntaxLineAndTouchNoFile) {
         std::to_string(args.size()) + " arguments " + (args.empty() ? "" : args[0]);
     EXPECT_EQ(r.status, 1) << name;
     EXPECT_EQ(r.output, "SYNTAX:   generator <FILENAME>\n\n") << name;
-    std::filesystem::remove(dir.file("display.log"));
+    // No file is touched, not even the display trace: the service is never called.
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << name;
   }
 }
