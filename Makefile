@@ -2,7 +2,7 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all build test setup browser-setup demo clean asan bench
+.PHONY: all build test setup browser-setup demo clean asan bench fuzz
 
 all: build
 
@@ -28,9 +28,21 @@ demo: build
 browser-setup:
 	@./tools/setup.sh --browser
 
+# The fuzz targets of fuzz/, built with clang's libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-fuzz/, each run for FUZZ_SECONDS over a copy of its
+# seed corpus.
+FUZZ_SECONDS ?= 60
+FUZZ_BUILD ?= build-fuzz
+
+fuzz:
+	@./tools/setup.sh --fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DQZ_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j$$(nproc) --target fuzz_targets
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 bench: build
 	bench/index_builders.sh $(BUILD)/bin
 	bench/generator.sh $(BUILD)/bin
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

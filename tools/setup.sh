@@ -17,6 +17,24 @@ if [ -n "$need" ]; then
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need
 fi
 
+# With --fuzz, also clang and its runtime libraries with libFuzzer (for `make fuzz`).
+if [ "${1:-}" = "--fuzz" ]; then
+  need=""
+  command -v clang++ >/dev/null 2>&1 || need="$need clang"
+  if ! command -v clang++ >/dev/null 2>&1 ||
+    [ ! -f "$(clang++ -print-resource-dir)/lib/linux/libclang_rt.fuzzer-x86_64.a" ]; then
+    need="$need libclang-rt-dev"
+  fi
+  if [ -n "$need" ]; then
+    echo "installing:$need"
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO=sudo
+    $SUDO apt-get update -qq
+    # shellcheck disable=SC2086
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need
+  fi
+fi
+
 # With --browser, also what the browser test of the HTML application needs: Debian's
 # Chromium, Node.js and the npm packages of tests/browser (playwright-core drives the
 # system's Chromium and never downloads a browser of its own).

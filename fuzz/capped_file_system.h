@@ -1,0 +1,67 @@
+#pragma once
+
+// A file system for the fuzz targets that acts as a disk of limited size: writes go to a
+// MemoryFileSystem until a file holds `cap` bytes, then fail as on a full disk. Some inputs
+// rightly write a great deal (a fill directive writes up to 65535 lines, for every item); the
+// cap keeps each run's memory and time bounded and walks the programs' write-error paths.
+#include <memory>
+#include <string>
+
+#include "common/testing/memory_file_system.h"
+
+namespace qz::fuzzing {
+
+class CappedFileSystem : public FileSystem {
+ public:
+  explicit CappedFileSystem(size_t cap) : cap_(cap) {}
+  testing::MemoryFileSystem memory;
+
+  std::unique_ptr<ReadFile> open_read(const std::string& name) override {
+    return memory.open_read(name);
+  }
+  std::unique_ptr<WriteFile> create(const std::string& name) override {
+    return wrap(memory.create(name), name);
+  }
+  std::unique_ptr<WriteFile> append(const std::string& name) override {
+    return wrap(memory.append(name), name);
+  }
+  std::unique_ptr<WriteFile> create_new(const std::string& name) override {
+    return wrap(memory.create_new(name), name);
+  }
+  bool exists(const std::string& name) override { return memory.exists(name); }
+  bool remove(const std::string& name) override { return memory.remove(name); }
+
+ private:
+  class CappedFile : public WriteFile {
+   public:
+    CappedFile(std::unique_ptr<WriteFile> inner, testing::MemoryFileSystem& memory,
+               std::string name, size_t cap)
+        : inner_(std::move(inner)), memory_(memory), name_(std::move(name)), cap_(cap) {}
+    bool write(const void* buf, size_t n) override {
+      const auto held = memory_.files.find(name_);
+      const size_t size = held == memory_.files.end() ? 0 : held->second.size();
+      if (failed_ || size + n > cap_) {
+        failed_ = true;
+        return false;
+      }
+      return inner_->write(buf, n);
+    }
+    bool close() override { return inner_->close() && !failed_; }
+
+   private:
+    std::unique_ptr<WriteFile> inner_;
+    testing::MemoryFileSystem& memory_;
+    std::string name_;
+    size_t cap_;
+    bool failed_ = false;
+  };
+
+  std::unique_ptr<WriteFile> wrap(std::unique_ptr<WriteFile> file, const std::string& name) {
+    if (!file) return nullptr;
+    return std::make_unique<CappedFile>(std::move(file), memory, name, cap_);
+  }
+
+  size_t cap_;
+};
+
+}  // namespace qz::fuzzing
