@@ -7,11 +7,14 @@
 #include "common/file_system.h"
 #include "common/program_exit.h"
 #include "indexers/indexer.h"
+#include "indexers/interrupt_cleanup.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
+  // A partial index file or run is deleted when a signal stops the program.
+  qz::InterruptCleanupFileSystem fs(qz::real_file_system());
   try {
-    return qz::run_indexer(args, qz::real_file_system(), std::cout, static_cast<long>(::getpid()));
+    return qz::run_indexer(args, fs, std::cout, static_cast<long>(::getpid()));
   } catch (const qz::ProgramExit& exit) {
     std::cout.flush();
     return exit.status;

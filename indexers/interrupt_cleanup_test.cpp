@@ -1,0 +1,163 @@
+#include "indexers/interrupt_cleanup.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+
+#include "common/testing/temp_dir.h"
+
+namespace qz {
+namespace {
+
+using testing::file_exists;
+using testing::read_file;
+using testing::ScopedChdir;
+using testing::TempDir;
+using testing::write_file;
+
+// Runs `body` in a child process in `dir` and returns its wait status; a child that returns
+// from the body exits with status 0.
+int in_child(const std::string& dir, const std::function<void(FileSystem&)>& body,
+             bool ignore_sigterm = false) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(99);
+    if (ignore_sigterm) ::signal(SIGTERM, SIG_IGN);
+    InterruptCleanupFileSystem fs(real_file_system());
+    body(fs);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+void write_text(WriteFile& file, const std::string& text) { file.write(text.data(), text.size()); }
+
+TEST(InterruptCleanup, ASignalDeletesTheFileBeingWrittenOnly) {
+  struct Case {
+    const char* name;
+    int signal;
+    std::function<void(FileSystem&)> body;
+    std::vector<std::string> gone;  // files the interrupt deleted
+    std::vector<std::string> kept;  // files that stay, whole
+  };
+  const Case cases[] = {
+      {"index file being written, SIGTERM",
+       SIGTERM,
+       [](FileSystem& fs) {
+         auto f = fs.create("P.qze");
+         write_text(*f, "cut");
+         ::raise(SIGTERM);
+       },
+       {"P.qze"},
+       {}},
+      {"index file being written, SIGINT",
+       SIGINT,
+       [](FileSystem& fs) {
+         auto f = fs.create("P.qze");
+         write_text(*f, "cut");
+         ::raise(SIGINT);
+       },
+       {"P.qze"},
+       {}},
+      {"index file closed whole before the signal",
+       SIGTERM,
+       [](FileSystem& fs) {
+         auto f = fs.create("P.qze");
+         write_text(*f, "whole");
+         f->close();
+         ::raise(SIGTERM);
+       },
+       {},
+       {"P.qze"}},
+      {"temporary run being written; the whole run before it stays",
+       SIGINT,
+       [](FileSystem& fs) {
+         auto a = fs.create_new("qz000001");
+         write_text(*a, "whole");
+         a->close();
+         auto b = fs.create_new("qza00001");
+         write_text(*b, "cut");
+         ::raise(SIGINT);
+       },
+       {"qza00001"},
+       {"qz000001"}},
+      {"a file removed after a write error is not looked for",
+       SIGHUP,
+       [](FileSystem& fs) {
+         auto f = fs.create("P.qze");
+         write_text(*f, "cut");
+         f->close();
+         fs.remove("P.qze");
+         write_file("P.qze", "whole");  // made by someone else afterwards
+         ::raise(SIGHUP);
+       },
+       {},
+       {"P.qze"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const int status = in_child(dir.path(), c.body);
+    ASSERT_TRUE(WIFSIGNALED(status)) << c.name;
+    EXPECT_EQ(WTERMSIG(status), c.signal) << c.name;
+    for (const std::string& f : c.gone) EXPECT_FALSE(file_exists(dir.file(f))) << c.name << f;
+    for (const std::string& f : c.kept) EXPECT_TRUE(file_exists(dir.file(f))) << c.name << f;
+  }
+}
+
+TEST(InterruptCleanup, TheFileIsFoundByItsDosName) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("Sub"));
+  const int status = in_child(dir.path(), [](FileSystem& fs) {
+    auto f = fs.create("sub\\P.qze");
+    write_text(*f, "cut");
+    ::raise(SIGTERM);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_FALSE(file_exists(dir.file("Sub/P.qze")));
+}
+
+TEST(InterruptCleanup, AnIgnoredSignalStaysIgnored) {
+  TempDir dir;
+  const int status = in_child(
+      dir.path(),
+      [](FileSystem& fs) {
+        auto f = fs.create("P.qze");
+        write_text(*f, "still written");
+        ::raise(SIGTERM);
+        f->close();
+      },
+      true);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_file(dir.file("P.qze")), "still written");
+}
+
+TEST(InterruptCleanup, TellsTheFileBeingWritten) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  // The handlers go back when the file layer goes; the process keeps its own.
+  struct sigaction before {};
+  ::sigaction(SIGTERM, nullptr, &before);
+  {
+    InterruptCleanupFileSystem fs(real_file_system());
+    EXPECT_EQ(InterruptCleanupFileSystem::file_being_written(), "");
+    auto f = fs.create_new("qz000002");
+    EXPECT_EQ(InterruptCleanupFileSystem::file_being_written(), "qz000002");
+    f->close();
+    EXPECT_EQ(InterruptCleanupFileSystem::file_being_written(), "");
+    auto g = fs.append("qz000002");  // appending never makes a file partial
+    EXPECT_EQ(InterruptCleanupFileSystem::file_being_written(), "");
+  }
+  struct sigaction after {};
+  ::sigaction(SIGTERM, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+}  // namespace
+}  // namespace qz
