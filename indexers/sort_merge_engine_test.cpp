@@ -208,6 +208,97 @@ TEST(SortMergeEngine, FailedCloseCountsAsAFailedWrite) {
   }
 }
 
+// Records, for every write, the file it went to.
+class WriteLogFileSystem : public MemoryFileSystem {
+ public:
+  std::vector<std::string> writes;
+  std::unique_ptr<WriteFile> create(const std::string& name) override {
+    return log(name, MemoryFileSystem::create(name));
+  }
+  std::unique_ptr<WriteFile> create_new(const std::string& name) override {
+    return log(name, MemoryFileSystem::create_new(name));
+  }
+
+ private:
+  class File : public WriteFile {
+   public:
+    File(std::unique_ptr<WriteFile> inner, std::vector<std::string>& writes, std::string name)
+        : inner_(std::move(inner)), writes_(writes), name_(std::move(name)) {}
+    bool write(const void* b, size_t n) override {
+      writes_.push_back(name_);
+      return inner_->write(b, n);
+    }
+    bool close() override { return inner_->close(); }
+
+   private:
+    std::unique_ptr<WriteFile> inner_;
+    std::vector<std::string>& writes_;
+    std::string name_;
+  };
+  std::unique_ptr<WriteFile> log(const std::string& name, std::unique_ptr<WriteFile> f) {
+    if (!f) return f;
+    return std::make_unique<File>(std::move(f), writes, name);
+  }
+};
+
+TEST(SortMergeEngine, EveryFailedWriteOrCloseOfASmallRunStopsWithoutACutFile) {
+  // Seven records in chunks of two: four passes, three temporary runs (qz000042, then
+  // qza00042 beside it, then qz000042 again) and the index file.
+  const std::vector<std::string> keys = {"g", "b", "e", "a", "d", "c", "f"};
+  const BinaryRunForm binary;
+  const TextRunForm text;
+  for (const RunForm* form : std::vector<const RunForm*>{&binary, &text}) {
+    const char* form_name = form == &binary ? "binary" : "text";
+    KeyListStep clean_step(keys);
+    EngineRun clean;
+    WriteLogFileSystem logged;
+    clean.state.record_total = 7;
+    clean.run(logged, clean_step, 2, *form);
+    ASSERT_EQ(clean.status, 0) << form_name;
+    ASSERT_EQ(logged.writes.size(), 2u + 4 + 6 + 7) << form_name;
+    const std::string whole_index = logged.files["P.qze"];
+
+    // The write that fails, or the file whose close fails.
+    struct Failure {
+      size_t write;
+      std::string closed;
+    };
+    std::vector<Failure> failures;
+    for (size_t n = 1; n <= logged.writes.size(); ++n) failures.push_back({n, ""});
+    for (const char* f : {"qz000042", "qza00042", "P.qze"}) failures.push_back({0, f});
+
+    for (const Failure& f : failures) {
+      const std::string failed = f.write ? logged.writes[f.write - 1] : f.closed;
+      const std::string name = std::string(form_name) +
+                               (f.write ? " write " + std::to_string(f.write) : " close ") +
+                               f.closed;
+      KeyListStep step(keys);
+      EngineRun e;
+      e.memory.files["P.qze"] = "old index";
+      FailingWriteFileSystem failing_writes(e.memory, f.write);
+      FailingCloseFileSystem failing_close;
+      failing_close.failing = f.closed;
+      failing_close.files = e.memory.files;
+      FileSystem& fs = f.write ? static_cast<FileSystem&>(failing_writes) : failing_close;
+      MemoryFileSystem& files = f.write ? e.memory : failing_close;
+      e.state.record_total = 7;
+      e.run(fs, step, 2, *form);
+      EXPECT_EQ(e.status, 10) << name;
+      EXPECT_EQ(e.out.str(), "Error writing " + failed + "\n\n") << name;
+      EXPECT_EQ(files.files.count(failed), 0u) << name << ": the cut file is deleted";
+      // The index file is the old one until the last pass; that pass deletes what it cut.
+      if (failed != "P.qze") {
+        EXPECT_EQ(files.files["P.qze"], "old index") << name;
+      }
+      // Only the whole run of the pass before may stay.
+      size_t runs = 0;
+      for (const auto& [file, bytes] : files.files) runs += file != "P.qze";
+      EXPECT_LE(runs, 1u) << name;
+      EXPECT_NE(files.files["P.qze"], whole_index) << name;
+    }
+  }
+}
+
 TEST(SortMergeEngine, PassWithoutEntriesStillWritesItsOutput) {
   struct NothingStep : RecordStep {
     size_t slots_per_record() const override { return 1; }
