@@ -1,0 +1,245 @@
+#!/bin/sh
+# Interrupts. indexer and textindexer stopped by SIGINT or SIGTERM in the middle of a build of
+# several passes (raised at the Nth write(2) to a temporary run or to the index file, by the
+# preload library fault_shim.so): the run or index file being written is deleted, an older
+# index file stays as it was until the last pass, only a run written whole may stay (as at
+# every ending with status 10), and the program ends by the signal (status 128 + signal). A
+# signal that comes while the last bytes of a file go out at its close waits until the file is
+# closed: that file is whole and stays.
+# generator at a real terminal (a tmux pane) stopped by SIGINT or SIGTERM while it waits in
+# the fatal pause or the damaged-files alert, or in the middle of writing its main output: the
+# terminal is back afterwards (echo and line mode on, the cursor visible, the user's own screen)
+# and the status tells the signal.
+# Usage: sh interrupt_test.sh BINDIR
+set -u
+BIN=$(cd "$1" && pwd) || { echo "FAIL: no folder $1"; exit 1; }
+SHIM="$BIN/fault_shim.so"
+[ -f "$SHIM" ] || { echo "FAIL: $SHIM is not built"; exit 1; }
+command -v tmux >/dev/null 2>&1 || { echo "FAIL: tmux is not installed (tools/setup.sh)"; exit 1; }
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+export ASAN_OPTIONS
+
+WORK=$(mktemp -d)
+SOCK="qzint$$"
+cleanup() {
+  tmux -L "$SOCK" kill-server >/dev/null 2>&1
+  rm -rf "$WORK"
+}
+trap cleanup EXIT INT TERM
+fail() {
+  echo "FAIL: $1"
+  if [ -n "${2:-}" ]; then
+    echo "--- pane $2:"
+    tmux -L "$SOCK" capture-pane -p -t "$2"
+  fi
+  exit 1
+}
+
+# --- the index builders ---------------------------------------------------------------------
+# 2500 records of one entry each: indexer takes passes of 2001 and 499 records, textindexer
+# passes of 1000, 1000 and 500.
+BASE_IDX="$WORK/idx"
+mkdir -p "$BASE_IDX"
+{
+  printf '{"settings": {"screen_width_px": 640, "screen_height_px": 480}, "hierarchy": ['
+  i=0
+  while [ $i -lt 2500 ]; do
+    [ $i -gt 0 ] && printf ','
+    printf '{"wbs": "%d%d", "viewable_number": -1}' $((i % 7 + 1)) $((i * 7919 % 2500))
+    i=$((i + 1))
+  done
+  printf '], "viewable_items": []}'
+} >"$WORK/idx.json"
+"$BIN/projectfile" pack "$WORK/idx.json" "$BASE_IDX/P" || fail "projectfile cannot pack the test project"
+printf 'old index' >"$BASE_IDX/P.qze"
+
+runs_in() { (cd "$1" && ls | grep -E '^qz[0-9a-z][0-9]{5}$'); }
+
+builder_cases=0
+for prog in indexer textindexer; do
+  for file in 'qz??????' P.qze; do
+    rm -rf "$WORK/counted" "$WORK/count"
+    cp -R "$BASE_IDX" "$WORK/counted"
+    (cd "$WORK/counted" && LD_PRELOAD="$SHIM" QZ_FAULT_PATH="$file" QZ_FAULT_COUNT="$WORK/count" \
+      "$BIN/$prog" P >/dev/null 2>&1)
+    writes=$(cut -d' ' -f1 "$WORK/count")
+    whole_index="$WORK/whole-$prog.qze"
+    cp "$WORK/counted/P.qze" "$whole_index"
+    [ "$writes" -ge 1 ] || fail "$prog writes nothing to $file"
+    for sig in 2 15; do
+      n=1
+      while [ $n -le "$writes" ]; do
+        what="$prog, signal $sig at write $n of $file"
+        D="$WORK/case"
+        rm -rf "$D"
+        cp -R "$BASE_IDX" "$D"
+        OUT=$(cd "$D" && LD_PRELOAD="$SHIM" QZ_FAULT_PATH="$file" QZ_FAULT_WRITE=$n \
+          QZ_FAULT_SIGNAL=$sig "$BIN/$prog" P </dev/null 2>&1)
+        STATUS=$?
+        [ $STATUS -eq $((128 + sig)) ] || fail "$what: status $STATUS"
+        [ -z "$OUT" ] || fail "$what: printed $OUT"
+        left=$(runs_in "$D")
+        if [ "$file" = P.qze ]; then
+          if [ -e "$D/P.qze" ]; then
+            cmp -s "$D/P.qze" "$whole_index" || fail "$what: a cut index file is left"
+          fi
+          # The run the last pass was merging is whole.
+          [ "$(printf '%s\n' "$left" | grep -c .)" -le 1 ] || fail "$what: runs left: $left"
+        else
+          [ "$(cat "$D/P.qze")" = "old index" ] || fail "$what: the old index file changed"
+          # Only the runs of passes that ended: every one left was read whole by its pass.
+          [ "$(printf '%s\n' "$left" | grep -c .)" -le 1 ] || fail "$what: runs left: $left"
+        fi
+        for run in $left; do
+          if [ $prog = indexer ]; then
+            [ $(($(wc -c <"$D/$run") % 108)) -eq 0 ] || fail "$what: cut run $run left"
+          else
+            [ "$(tail -c 1 "$D/$run" | od -An -c | tr -d ' ')" = '\n' ] ||
+              fail "$what: cut run $run left"
+          fi
+        done
+        builder_cases=$((builder_cases + 1))
+        n=$((n + 1))
+      done
+    done
+  done
+done
+echo "index builders: $builder_cases interrupts"
+
+# --- generator at a terminal ------------------------------------------------------------------
+# A project of one item in $1 whose hierarchy record names viewable item $2 (5: there is none,
+# so the damaged-files alert comes); the fragments and a link to the program lie in $1/prog.
+# The prologue writes 40000 empty lines, more than the main output's buffer holds, so the
+# main output file is written while the generation goes on.
+make_project() {
+  dir=$1
+  mkdir -p "$dir/prog"
+  ln -s "$BIN/generator" "$dir/prog/generator"
+  i=1
+  while [ $i -le 19 ]; do
+    name=$(printf 'qzproto.f%02d' $i)
+    case $i in
+      1) printf '1   %s\r\n0   40000\r\n' "$name" >"$dir/prog/$name" ;;
+      2 | 18) printf '10         ,x"10"\r\n' >"$dir/prog/$name" ;;
+      *) printf '1   %s\r\n' "$name" >"$dir/prog/$name" ;;
+    esac
+    i=$((i + 1))
+  done
+  # hierarchy record: wbs "A", viewable_number at offset 102, 340 bytes in all
+  { printf 'A'; head -c 101 /dev/zero; printf "\\$(printf '%03o' "$2")\\000\\000\\000"; head -c 234 /dev/zero; } >"$dir/P.qzh"
+  # index entry: level 1, record 0, flag 0, key "A", 108 bytes
+  { printf '\001\000\000\000\000\000\000A'; head -c 100 /dev/zero; } >"$dir/P.qze"
+  # settings: a 640 x 480 screen
+  { head -c 10 /dev/zero; printf '\200\002\340\001'; head -c 4 /dev/zero; } >"$dir/P.qzg"
+  : >"$dir/P.qzv"
+}
+
+start() {
+  tmux -L "$SOCK" -f /dev/null new-session -d -s "$1" -x 100 -y 70 sh ||
+    fail "tmux cannot start a session"
+  tmux -L "$SOCK" set-option -t "$1" status off >/dev/null
+}
+type_line() { tmux -L "$SOCK" send-keys -t "$1" "$2" Enter; }
+pane() { tmux -L "$SOCK" capture-pane -p -N -t "$1"; }
+
+wait_for_text() {
+  n=0
+  while [ $n -lt 100 ]; do
+    pane "$1" | grep -qF -- "$2" && return 0
+    sleep 0.1
+    n=$((n + 1))
+  done
+  fail "\"$2\" never shown" "$1"
+}
+wait_for_file() {
+  n=0
+  while [ $n -lt 100 ]; do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+    n=$((n + 1))
+  done
+  fail "$1 never written" "$2"
+}
+# The program whose process number is in $1 has ended.
+wait_gone() {
+  wait_for_file "$1" "$2"
+  n=0
+  while [ $n -lt 100 ]; do
+    kill -0 "$(cat "$1")" 2>/dev/null || return 0
+    sleep 0.1
+    n=$((n + 1))
+  done
+  fail "the program did not end" "$2"
+}
+
+# run_in SESSION DIR [SETTING...]: starts the generator on project P of DIR in the pane, with
+# the settings in its environment; its process number goes to DIR/pid.
+run_in() {
+  session=$1
+  dir=$2
+  shift 2
+  type_line "$session" "cd '$dir' && sh -c 'echo \$\$ >pid; exec env $* ./prog/generator P'"
+}
+
+# ended SESSION DIR STATUS: the program ended with STATUS, and echo and line mode are on, the
+# cursor is visible and the pane shows the user's own screen again.
+ended() {
+  wait_gone "$2/pid" "$1"
+  # An interrupted command line drops what follows it: the shell is asked afterwards.
+  type_line "$1" "echo status=\$? >status.txt; stty -a >stty.txt"
+  wait_for_file "$2/stty.txt" "$1"
+  [ "$(cat "$2/status.txt")" = "status=$3" ] || fail "$2: $(cat "$2/status.txt"), expected $3" "$1"
+  modes=$(tr ' ' '\n' <"$2/stty.txt")
+  echo "$modes" | grep -qx 'icanon' || fail "$2: line mode not back: $(cat "$2/stty.txt")" "$1"
+  echo "$modes" | grep -qx 'echo' || fail "$2: echo not back: $(cat "$2/stty.txt")" "$1"
+  flags=$(tmux -L "$SOCK" display-message -p -t "$1" '#{cursor_flag} #{alternate_on}')
+  [ "$flags" = "1 0" ] || fail "$2: cursor visible / alternate screen: \"$flags\"" "$1"
+  pane "$1" | grep -qF "Generating Application" && fail "$2: the progress window is still shown" "$1"
+  pane "$1" | grep -qF "./prog/generator P" || fail "$2: the user's screen did not come back" "$1"
+}
+
+terminal_cases=0
+
+# 1. and 2. The fatal pause waits for a key (qzproto.f01 is missing): SIGTERM from another
+#    program, and SIGINT from the keyboard.
+for how in term keyboard; do
+  DIR="$WORK/pause-$how"
+  make_project "$DIR" 0
+  rm "$DIR/prog/qzproto.f01"
+  start "pause-$how"
+  run_in "pause-$how" "$DIR"
+  wait_for_text "pause-$how" "Press any key to continue:"
+  if [ $how = term ]; then
+    kill -TERM "$(cat "$DIR/pid")"
+    ended "pause-$how" "$DIR" 143
+  else
+    tmux -L "$SOCK" send-keys -t "pause-$how" C-c
+    ended "pause-$how" "$DIR" 130
+  fi
+  terminal_cases=$((terminal_cases + 1))
+done
+
+# 3. The damaged-files alert waits for ESCAPE: SIGTERM.
+DIR="$WORK/alert-term"
+make_project "$DIR" 5
+start alert-term
+run_in alert-term "$DIR"
+wait_for_text alert-term "become currupted"
+kill -TERM "$(cat "$DIR/pid")"
+ended alert-term "$DIR" 143
+terminal_cases=$((terminal_cases + 1))
+
+# 4. and 5. In the middle of the generation, at the first write of the main output file.
+for sig in 15 2; do
+  DIR="$WORK/generating-$sig"
+  make_project "$DIR" 0
+  start "generating-$sig"
+  run_in "generating-$sig" "$DIR" LD_PRELOAD="$SHIM" QZ_FAULT_PATH=P.qzs QZ_FAULT_WRITE=1 \
+    QZ_FAULT_SIGNAL=$sig ASAN_OPTIONS="$ASAN_OPTIONS"
+  ended "generating-$sig" "$DIR" $((128 + sig))
+  terminal_cases=$((terminal_cases + 1))
+done
+echo "generator at a terminal: $terminal_cases interrupts"
+
+echo "ok"
+exit 0

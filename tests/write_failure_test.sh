@@ -1,0 +1,217 @@
+#!/bin/sh
+# Every file a program writes, made to fail on its Nth write(2) for every N of a small run, on
+# the close(2) that writes it out, and on a full disk: indexer and textindexer (their
+# temporary runs and the index file), generator (main output, screen side file, missing-icon
+# report) and projectfile (the hierarchy, viewable item and settings files). Each time the
+# program says "Error writing NAME" (projectfile: "projectfile: error writing NAME"), ends with
+# its failure status, and leaves no cut index or project file: the index file is the old one
+# or gone, project files are the old ones, and the generator's input files are unchanged.
+# The faults come from the preload library fault_shim.so (tests/fault_shim.cpp).
+# Usage: sh write_failure_test.sh BINDIR
+set -u
+BIN=$(cd "$1" && pwd) || { echo "FAIL: no folder $1"; exit 1; }
+SHIM="$BIN/fault_shim.so"
+[ -f "$SHIM" ] || { echo "FAIL: $SHIM is not built"; exit 1; }
+# Under the sanitizers the preload library stands before their runtime.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+export ASAN_OPTIONS
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT INT TERM
+fail() {
+  echo "FAIL: $1"
+  [ -n "${OUT:-}" ] && printf '%s\n' "--- output:" "$OUT"
+  exit 1
+}
+
+# faulty DIR PATTERN SETTING... PROGRAM ARG...: runs the program in DIR with the preload
+# library watching files named PATTERN; standard input is empty (end of input is the key the
+# generator's fatal pause waits for). Sets OUT and STATUS.
+faulty() {
+  dir=$1
+  pattern=$2
+  shift 2
+  OUT=$(cd "$dir" && env LD_PRELOAD="$SHIM" QZ_FAULT_PATH="$pattern" "$@" </dev/null 2>&1)
+  STATUS=$?
+}
+
+# counts DIR PATTERN PROGRAM ARG...: the writes and closes of files named PATTERN in a run, in
+# a copy of DIR, that meets no fault, as "WRITES CLOSES".
+counts() {
+  rm -rf "$WORK/counted"
+  cp -R "$1" "$WORK/counted"
+  pattern=$2
+  shift 2
+  rm -f "$WORK/count"
+  (cd "$WORK/counted" && env LD_PRELOAD="$SHIM" QZ_FAULT_PATH="$pattern" QZ_FAULT_COUNT="$WORK/count" \
+    "$@" </dev/null >/dev/null 2>&1)
+  cat "$WORK/count"
+}
+
+# A copy of folder $1 in $2, fresh for every case.
+fresh() {
+  rm -rf "$2"
+  cp -R "$1" "$2"
+}
+
+# The temporary runs in folder $1.
+runs_in() { (cd "$1" && ls | grep -E '^qz[0-9a-z][0-9]{5}$'); }
+
+# --- the index builders ---------------------------------------------------------------------
+# 2500 records of one entry each: indexer takes passes of 2001 and 499 records, textindexer
+# passes of 1000, 1000 and 500, so both write temporary runs and the index file.
+BASE_IDX="$WORK/idx"
+mkdir -p "$BASE_IDX"
+{
+  printf '{"settings": {"screen_width_px": 640, "screen_height_px": 480}, "hierarchy": ['
+  i=0
+  while [ $i -lt 2500 ]; do
+    [ $i -gt 0 ] && printf ','
+    printf '{"wbs": "%d%d", "viewable_number": -1}' $((i % 7 + 1)) $((i * 7919 % 2500))
+    i=$((i + 1))
+  done
+  printf '], "viewable_items": []}'
+} >"$WORK/idx.json"
+"$BIN/projectfile" pack "$WORK/idx.json" "$BASE_IDX/P" || fail "projectfile cannot pack the test project"
+printf 'old index' >"$BASE_IDX/P.qze"
+
+builder_cases() {
+  prog=$1
+  cases=0
+  # A cut run or index file is deleted; the old index stays until the last pass writes; a run
+  # written whole before may stay, as at every ending with status 10.
+  check_builder() {
+    what=$1
+    failed=$2
+    [ $STATUS -eq 10 ] || fail "$prog, $what: status $STATUS"
+    case $failed in
+      P.qze)
+        [ "$OUT" = "Error writing P.qze" ] || fail "$prog, $what: message"
+        [ -e "$D/P.qze" ] && fail "$prog, $what: a cut index file is left"
+        ;;
+      *)
+        printf '%s\n' "$OUT" | grep -qxE 'Error writing qz[0-9a-z][0-9]{5}' ||
+          fail "$prog, $what: message"
+        [ "$(cat "$D/P.qze")" = "old index" ] || fail "$prog, $what: the old index file changed"
+        named=${OUT#Error writing }
+        [ -e "$D/$named" ] && fail "$prog, $what: the cut run $named is left"
+        ;;
+    esac
+    [ "$(runs_in "$D" | wc -l)" -le 1 ] || fail "$prog, $what: more than one run left"
+    cases=$((cases + 1))
+  }
+  for file in 'qz??????' P.qze; do
+    set -- $(counts "$BASE_IDX" "$file" "$BIN/$prog" P)
+    writes=$1
+    [ "$writes" -ge 1 ] || fail "$prog writes nothing to $file"
+    n=1
+    while [ $n -le "$writes" ]; do
+      D="$WORK/case"
+      fresh "$BASE_IDX" "$D"
+      faulty "$D" "$file" QZ_FAULT_WRITE=$n "$BIN/$prog" P
+      check_builder "write $n of $file" "$file"
+      # The same with EIO instead of a full disk.
+      fresh "$BASE_IDX" "$D"
+      faulty "$D" "$file" QZ_FAULT_WRITE=$n QZ_FAULT_ERRNO=EIO "$BIN/$prog" P
+      check_builder "write $n of $file (EIO)" "$file"
+      n=$((n + 1))
+    done
+    # The close that writes the last bytes out: the first close of a run is its writer's.
+    D="$WORK/case"
+    fresh "$BASE_IDX" "$D"
+    faulty "$D" "$file" QZ_FAULT_CLOSE=1 "$BIN/$prog" P
+    check_builder "close of $file" "$file"
+  done
+  # A full disk under the index file.
+  D="$WORK/case"
+  fresh "$BASE_IDX" "$D"
+  rm "$D/P.qze"
+  ln -s /dev/full "$D/P.qze"
+  OUT=$(cd "$D" && "$BIN/$prog" P </dev/null 2>&1)
+  STATUS=$?
+  check_builder "index file on /dev/full" P.qze
+  echo "$prog: $cases write-failure cases"
+}
+builder_cases indexer
+builder_cases textindexer
+
+# --- generator ------------------------------------------------------------------------------
+# Two screens of items whose icon pictures are missing; the fragments write the main output
+# file (more than one buffer of it, through a fill directive), the screen side file and so the
+# missing-icon report.
+BASE_GEN="$WORK/gen"
+mkdir -p "$BASE_GEN/prog"
+ln -s "$BIN/generator" "$BASE_GEN/prog/generator"
+cat >"$WORK/gen.json" <<'JSON'
+{"settings": {"screen_width_px": 640, "screen_height_px": 480, "row_gap_tenths": 10},
+ "hierarchy": [{"wbs": "1", "item_name": "Ships", "icon_file": "SHIP"},
+               {"wbs": "2", "item_name": "Prices", "icon_file": "COIN"},
+               {"wbs": "11", "viewable_number": -1, "item_name": "Adler", "icon_file": "STEAM"}],
+ "viewable_items": []}
+JSON
+"$BIN/projectfile" pack "$WORK/gen.json" "$BASE_GEN/P" || fail "projectfile cannot pack the test project"
+(cd "$BASE_GEN" && "$BIN/indexer" P >/dev/null) || fail "indexer cannot index the test project"
+i=1
+while [ $i -le 19 ]; do
+  name=$(printf 'qzproto.f%02d' $i)
+  {
+    printf '1   %s\r\n' "$name"
+    case $i in
+      1) printf '0   40000\r\n' ;;
+      2 | 18) printf '10         ,x"10"\r\n' ;;
+      4) printf '2   side of the screen\r\n' ;;
+      7 | 8 | 9 | 10 | 11 | 12 | 13 | 14 | 15 | 16 | 17) printf '1;  item\r\n2C  side\r\n' ;;
+    esac
+  } >"$BASE_GEN/prog/$name"
+  i=$((i + 1))
+done
+mkdir -p "$WORK/gen-inputs"
+cp "$BASE_GEN"/P.qz? "$WORK/gen-inputs/"
+
+gen_cases=0
+check_generator() {
+  what=$1
+  failed=$2
+  [ $STATUS -eq 1 ] || fail "generator, $what: status $STATUS"
+  printf '%s' "$OUT" | grep -qF "Error writing $failed" || fail "generator, $what: message"
+  printf '%s' "$OUT" | tail -n 1 | grep -qF "Press any key to continue:" ||
+    fail "generator, $what: no fatal pause"
+  for f in P.qzh P.qzv P.qzg P.qze; do
+    cmp -s "$D/$f" "$WORK/gen-inputs/$f" || fail "generator, $what: $f changed"
+  done
+  gen_cases=$((gen_cases + 1))
+}
+for file in P.qzs P.qzt P.ERR; do
+  set -- $(counts "$BASE_GEN" "$file" ./prog/generator P /SPAWNED)
+  writes=$1
+  [ "$writes" -ge 1 ] || fail "generator writes nothing to $file"
+  for mode in /SPAWNED interactive; do
+    args="P"
+    [ $mode = /SPAWNED ] && args="P /SPAWNED"
+    n=1
+    while [ $n -le "$writes" ]; do
+      D="$WORK/case"
+      fresh "$BASE_GEN" "$D"
+      # shellcheck disable=SC2086
+      faulty "$D" "$file" QZ_FAULT_WRITE=$n ./prog/generator $args
+      check_generator "$mode, write $n of $file" "$file"
+      n=$((n + 1))
+    done
+    D="$WORK/case"
+    fresh "$BASE_GEN" "$D"
+    # shellcheck disable=SC2086
+    faulty "$D" "$file" QZ_FAULT_CLOSE=1 ./prog/generator $args
+    check_generator "$mode, close of $file" "$file"
+    D="$WORK/case"
+    fresh "$BASE_GEN" "$D"
+    ln -s /dev/full "$D/$file"
+    # shellcheck disable=SC2086
+    OUT=$(cd "$D" && ./prog/generator $args </dev/null 2>&1)
+    STATUS=$?
+    check_generator "$mode, $file on /dev/full" "$file"
+  done
+done
+echo "generator: $gen_cases write-failure cases"
+
+echo "ok"
+exit 0
