@@ -411,7 +411,8 @@ ParsedDescription parse_description(std::string_view json_text) {
                        [&duplicates](int, nlohmann::json::parse_event_t event, Json& parsed) {
                          return duplicates.event(event, parsed);
                        });
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // A syntax error, or a number too large for any number type (out of range).
     std::string what = e.what();
     const size_t bracket = what.find("] ");
     if (bracket != std::string::npos) what = what.substr(bracket + 2);

@@ -211,6 +211,8 @@ TEST(DescriptionParser, RefusalsNameTheItemAndTheField) {
       {"not JSON", "{\"hierarchy\": [}",
        "not valid JSON: parse error at line 1, column 16: syntax error while parsing value - "
        "unexpected '}'; expected '[', '{', or a literal"},
+      {"number beyond every number type", description(R"({"wbs": "1", "rect_x1": 1E400})"),
+       "not valid JSON: number overflow parsing '1E400'"},
   };
   for (const auto& c : cases) {
     const auto parsed = parse_description(c.json);
