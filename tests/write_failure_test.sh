@@ -213,5 +213,60 @@ for file in P.qzs P.qzt P.ERR; do
 done
 echo "generator: $gen_cases write-failure cases"
 
+# --- projectfile ----------------------------------------------------------------------------
+# The description of 2500 records above, packed over an older project (and over none). Each
+# file is written whole beside its target first; a failure leaves every file as it was.
+BASE_PF="$WORK/pf"
+mkdir -p "$BASE_PF"
+for ext in qzh qzv qzg; do printf 'old %s' $ext >"$BASE_PF/P.$ext"; done
+BASE_PF_NONE="$WORK/pf-none"
+mkdir -p "$BASE_PF_NONE"
+
+pf_cases=0
+check_projectfile() {
+  what=$1
+  failed=$2
+  before=$3
+  [ $STATUS -eq 2 ] || fail "projectfile, $what: status $STATUS"
+  [ "$OUT" = "projectfile: error writing $failed" ] || fail "projectfile, $what: message"
+  for kept in qzh qzv qzg; do
+    if [ "$before" = old ]; then
+      [ "$(cat "$D/P.$kept")" = "old $kept" ] || fail "projectfile, $what: P.$kept changed"
+    else
+      [ -e "$D/P.$kept" ] && fail "projectfile, $what: P.$kept was made"
+    fi
+  done
+  left=$(cd "$D" && ls | grep -v -E '^P\.qz[hvg]$')
+  [ -z "$left" ] || fail "projectfile, $what: left behind: $left"
+  pf_cases=$((pf_cases + 1))
+}
+for base in "$BASE_PF" "$BASE_PF_NONE"; do
+  before=old
+  [ "$base" = "$BASE_PF_NONE" ] && before=none
+  for ext in qzh qzv qzg; do
+    file="P.$ext.part*"
+    set -- $(counts "$base" "$file" "$BIN/projectfile" pack "$WORK/idx.json" P)
+    writes=$1
+    n=1
+    while [ $n -le "$writes" ]; do
+      D="$WORK/case"
+      fresh "$base" "$D"
+      faulty "$D" "$file" QZ_FAULT_WRITE=$n "$BIN/projectfile" pack "$WORK/idx.json" P
+      check_projectfile "write $n of P.$ext over $before" "P.$ext" $before
+      n=$((n + 1))
+    done
+    D="$WORK/case"
+    fresh "$base" "$D"
+    faulty "$D" "$file" QZ_FAULT_CLOSE=1 "$BIN/projectfile" pack "$WORK/idx.json" P
+    check_projectfile "close of P.$ext over $before" "P.$ext" $before
+  done
+  # A full disk: no write of any file goes through.
+  D="$WORK/case"
+  fresh "$base" "$D"
+  faulty "$D" '*.part*' QZ_FAULT_WRITE=1 "$BIN/projectfile" pack "$WORK/idx.json" P
+  check_projectfile "full disk over $before" P.qzh $before
+done
+echo "projectfile: $pf_cases write-failure cases"
+
 echo "ok"
 exit 0
