@@ -63,7 +63,8 @@ std::string created_path(const std::string& name) {
   return dos_to_posix(name);
 }
 
-// A writer whose file stops counting as partial when it is closed whole or not.
+// A writer whose file stops counting as partial when it is closed whole; a file that could not
+// be written whole stays partial until it is removed.
 class WatchedFile : public WriteFile {
  public:
   WatchedFile(std::unique_ptr<WriteFile> inner, std::string path)
@@ -75,7 +76,7 @@ class WatchedFile : public WriteFile {
   bool close() override {
     SignalsHeld held;
     const bool ok = inner_->close();
-    if (is_partial(path_)) clear_partial();
+    if (ok && is_partial(path_)) clear_partial();
     return ok;
   }
 

@@ -15,7 +15,7 @@
 // The file layer below records which file is being written: every file created through it
 // (emptied or made new) counts as partial from its creation (signals are held back while it is
 // created and recorded, so no moment passes in which it exists unrecorded) until its writer is
-// closed or the file is removed.
+// closed without error or the file is removed.
 namespace qz {
 
 class InterruptCleanupFileSystem : public FileSystem {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "common/testing/memory_file_system.h"
 #include "common/testing/temp_dir.h"
 
 namespace qz {
@@ -20,14 +21,15 @@ using testing::TempDir;
 using testing::write_file;
 
 // Runs `body` in a child process in `dir` and returns its wait status; a child that returns
-// from the body exits with status 0.
+// from the body exits with status 0. With `fail_at`, the disk below fails from that write on.
 int in_child(const std::string& dir, const std::function<void(FileSystem&)>& body,
-             bool ignore_sigterm = false) {
+             bool ignore_sigterm = false, size_t fail_at = 0) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(99);
     if (ignore_sigterm) ::signal(SIGTERM, SIG_IGN);
-    InterruptCleanupFileSystem fs(real_file_system());
+    testing::FailingWriteFileSystem disk(real_file_system(), fail_at);
+    InterruptCleanupFileSystem fs(disk);
     body(fs);
     ::_exit(0);
   }
@@ -108,6 +110,21 @@ TEST(InterruptCleanup, ASignalDeletesTheFileBeingWrittenOnly) {
     for (const std::string& f : c.gone) EXPECT_FALSE(file_exists(dir.file(f))) << c.name << f;
     for (const std::string& f : c.kept) EXPECT_TRUE(file_exists(dir.file(f))) << c.name << f;
   }
+}
+
+TEST(InterruptCleanup, AFileThatCouldNotBeWrittenWholeStaysPartialUntilRemoved) {
+  TempDir dir;
+  const int status = in_child(
+      dir.path(),
+      [](FileSystem& fs) {
+        auto f = fs.create("P.qze");
+        write_text(*f, "cut");
+        f->close();  // fails: the disk is full
+        ::raise(SIGTERM);
+      },
+      false, 1);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_FALSE(file_exists(dir.file("P.qze")));
 }
 
 TEST(InterruptCleanup, TheFileIsFoundByItsDosName) {
