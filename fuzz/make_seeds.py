@@ -174,6 +174,12 @@ def main():
     write("project", "sample", SEP.join([b"\x01\x0f\x10", sqzh, sqzv, sqzg, sqze, FRAGMENT,
                                          b"1   picture\r\n1b  \r\n"]))
 
+    # projectfile_dump: the sample project with its binary index, the small one with a text
+    # index, and one without an index file.
+    write("projectfile_dump", "sample", SEP.join([sqzh, sqzv, sqzg, sqze]))
+    write("projectfile_dump", "text_index", SEP.join([qzh, qzv, qzg, lines]))
+    write("projectfile_dump", "no_index", SEP.join([h_bad, v_bad, settings(320, 200)]))
+
     # projectfile_pack: the sample description and two small ones.
     write("projectfile_pack", "sample", open(os.path.join(HERE, "..", "examples", "sample.json"), "rb").read())
     write("projectfile_pack", "small", b'{"settings": {"screen_width_px": 640, "screen_height_px": 480},'

@@ -17,7 +17,8 @@ index_entries:4096
 fragment_lines:4096
 icon_size:512
 project:24576
-projectfile_pack:8192"
+projectfile_pack:8192
+projectfile_dump:24576"
 
 mkdir -p "$BUILD/fuzz-artifacts"
 failed=""
