@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace qz {
@@ -47,6 +49,22 @@ std::string join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+// Candidate folders that are the same folder lead on to the same paths, and every candidate
+// has the same length (only letter case differs between them), so of those only the one that
+// sorts first can begin the result. Keeping it alone keeps the search from doubling at every
+// component whose name two folders share regardless of case ("a/../a/../...").
+std::vector<std::string> one_path_per_folder(std::vector<std::string> paths) {
+  std::sort(paths.begin(), paths.end());
+  std::set<std::pair<dev_t, ino_t>> seen;
+  std::vector<std::string> kept;
+  for (std::string& p : paths) {
+    struct stat st;
+    if (::stat(p.c_str(), &st) == 0 && !seen.insert({st.st_dev, st.st_ino}).second) continue;
+    kept.push_back(std::move(p));
+  }
+  return kept;
+}
+
 }  // namespace
 
 std::string dos_to_posix(const std::string& name) {
@@ -88,7 +106,7 @@ std::optional<std::string> find_dos_file(const std::string& name) {
       ::closedir(d);
     }
     if (next.empty()) return std::nullopt;
-    found = std::move(next);
+    found = last ? std::move(next) : one_path_per_folder(std::move(next));
   }
   return *std::min_element(found.begin(), found.end());
 }

@@ -47,6 +47,26 @@ TEST(DosName, FindsFilesRegardlessOfCase) {
   }
 }
 
+// Found by fuzzing: each "a/.." of a name doubled the folders searched when the folder holds
+// both "a" and "A", so that a name of 80 characters took minutes.
+TEST(DosName, FoldersThatDifferInCaseOnlyAreSearchedOnce) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  ::mkdir("a", 0777);
+  ::mkdir("A", 0777);
+  write_file("P.qzh", "x");
+  write_file("p.QZH", "x");
+  std::string name, found;
+  for (int i = 0; i < 40; ++i) {
+    name += "a/../";
+    found += "A/../";
+  }
+  auto got = find_dos_file(name + "p.qZh");
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(*got, found + "P.qzh");
+  EXPECT_EQ(resolve_dos_name(name + "new"), name + "new");  // the folders exist as named
+}
+
 TEST(DosName, AbsolutePathsAndNewFiles) {
   TempDir dir;
   ::mkdir(dir.file("Out").c_str(), 0777);
