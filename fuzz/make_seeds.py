@@ -180,6 +180,12 @@ def main():
     write("projectfile_dump", "text_index", SEP.join([qzh, qzv, qzg, lines]))
     write("projectfile_dump", "no_index", SEP.join([h_bad, v_bad, settings(320, 200)]))
 
+    # dos_names: names of files and folders in other letter cases, and the name whose search
+    # once doubled at every "a/..".
+    write("dos_names", "picture", b"PICS\\SUB\\x")
+    write("dos_names", "new_file", b"pics/NEW.PCC")
+    write("dos_names", "case_folders", b"a/../" * 16 + b"p.qZh")
+
     # projectfile_pack: the sample description and two small ones.
     write("projectfile_pack", "sample", open(os.path.join(HERE, "..", "examples", "sample.json"), "rb").read())
     write("projectfile_pack", "small", b'{"settings": {"screen_width_px": 640, "screen_height_px": 480},'

@@ -18,7 +18,8 @@ fragment_lines:4096
 icon_size:512
 project:24576
 projectfile_pack:8192
-projectfile_dump:24576"
+projectfile_dump:24576
+dos_names:256"
 
 mkdir -p "$BUILD/fuzz-artifacts"
 failed=""
