@@ -20,10 +20,18 @@ namespace {
 
 using qz::fuzzing::check;
 
+std::string g_folder;
+
+// Made once, the current folder of the run, removed when the fuzzer ends.
 void make_folder() {
   char tmpl[] = "/tmp/qz-dos-names-XXXXXX";
   const char* dir = ::mkdtemp(tmpl);
   if (!dir || ::chdir(dir) != 0) std::abort();
+  g_folder = dir;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(g_folder, ignored);
+  });
   for (const char* d : {"Pics", "PICS", "pics", "Pics/Sub", "Pics/SUB", "PICS/sub", "a", "A", "a/a",
                         "a/A", "A/a", "A/A"}) {
     std::filesystem::create_directory(d);

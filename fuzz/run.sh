@@ -6,7 +6,8 @@
 # this script ends with status 1 after the other targets have run.
 # Usage: fuzz/run.sh BUILD SECONDS
 set -u
-BUILD=$1
+# Absolute, as a target may change its current folder.
+BUILD=$(cd "$1" && pwd) || exit 1
 SECONDS_EACH=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
 
