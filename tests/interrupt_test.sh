@@ -104,6 +104,43 @@ for prog in indexer textindexer; do
     done
   done
 done
+
+# A signal from another program at whatever moment it comes: a build of 60000 records takes
+# dozens of passes; whenever SIGTERM arrives, the index file is then either gone or whole.
+BIG="$WORK/big"
+mkdir -p "$BIG"
+{
+  printf '{"settings": {"screen_width_px": 640, "screen_height_px": 480}, "hierarchy": ['
+  i=0
+  while [ $i -lt 60000 ]; do
+    [ $i -gt 0 ] && printf ','
+    printf '{"wbs": "%d", "viewable_number": -1}' $((i * 7919 % 60000 + 1))
+    i=$((i + 1))
+  done
+  printf '], "viewable_items": []}'
+} >"$WORK/big.json"
+"$BIN/projectfile" pack "$WORK/big.json" "$BIG/P" || fail "projectfile cannot pack the big project"
+for prog in indexer textindexer; do
+  rm -rf "$WORK/big-whole"
+  cp -R "$BIG" "$WORK/big-whole"
+  (cd "$WORK/big-whole" && "$BIN/$prog" P >/dev/null) || fail "$prog cannot index the big project"
+  for delay in 0.01 0.03 0.06 0.1 0.2; do
+    D="$WORK/case"
+    rm -rf "$D"
+    cp -R "$BIG" "$D"
+    (cd "$D" && exec "$BIN/$prog" P >/dev/null 2>&1) &
+    pid=$!
+    sleep $delay
+    kill -TERM $pid 2>/dev/null
+    wait $pid
+    STATUS=$?
+    [ $STATUS -eq 0 ] || [ $STATUS -eq 143 ] || fail "$prog, SIGTERM after ${delay}s: status $STATUS"
+    if [ -e "$D/P.qze" ]; then
+      cmp -s "$D/P.qze" "$WORK/big-whole/P.qze" || fail "$prog, SIGTERM after ${delay}s: a cut index file is left"
+    fi
+    builder_cases=$((builder_cases + 1))
+  done
+done
 echo "index builders: $builder_cases interrupts"
 
 # --- generator at a terminal ------------------------------------------------------------------
