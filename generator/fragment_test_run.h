@@ -12,30 +12,10 @@
 #include "common/program_exit.h"
 #include "common/project_files.h"
 #include "common/testing/temp_dir.h"
-#include "generator/display_service.h"
 #include "generator/run_context.h"
+#include "generator/testing/quiet_display.h"
 
 namespace qz::fragment_testing {
-
-// A display service that draws nothing and ends at once when asked to wait or finish.
-class NoDisplay : public DisplayService {
- public:
-  void start() override {}
-  void set_mode(uint8_t) override {}
-  DisplayInfo query() override { return {25, 80, 640, 200, 0, 1}; }
-  void set_save_buffer(size_t) override {}
-  void open_window(const WindowRect&) override {}
-  void close_window(const WindowRect&) override {}
-  void open_alert_window(const WindowRect&) override {}
-  void write_text(int, int, const std::string&) override {}
-  void prepare_79() override {}
-  void prepare_77() override {}
-  void define_button(int, int, const std::string&) override {}
-  uint8_t wait_for_button(int, int) override { return 1; }
-  ButtonStatus status() override { return {}; }
-  void wait_for_key() override {}
-  [[noreturn]] void finish(int exit_status) override { throw ProgramExit{exit_status}; }
-};
 
 // Screen geometry and layout constants as the set-up derives them from a screen size.
 inline void set_screen(GenerationState& s, int16_t width_px, int16_t height_px) {
@@ -58,7 +38,7 @@ inline void set_screen(GenerationState& s, int16_t width_px, int16_t height_px) 
 // fragments lie in prog/, the project base name is P, the main output file P.qzs is open.
 struct FragmentRun {
   testing::TempDir dir;
-  NoDisplay display;
+  testing::QuietDisplay display;
   std::ostringstream out;
   std::unique_ptr<RunContext> ctx;
 

@@ -14,30 +14,10 @@
 #include "common/program_exit.h"
 #include "common/testing/memory_file_system.h"
 #include "common/viewable_record.h"
-#include "generator/display_service.h"
 #include "generator/run_context.h"
+#include "generator/testing/quiet_display.h"
 
 namespace qz::testing {
-
-// A display service that does nothing and answers "finished" to every wait.
-class QuietDisplay : public DisplayService {
- public:
-  void start() override {}
-  void set_mode(uint8_t) override {}
-  DisplayInfo query() override { return {25, 80, 640, 200, 0, 1}; }
-  void set_save_buffer(size_t) override {}
-  void open_window(const WindowRect&) override {}
-  void close_window(const WindowRect&) override {}
-  void open_alert_window(const WindowRect&) override {}
-  void write_text(int, int, const std::string&) override {}
-  void prepare_79() override {}
-  void prepare_77() override {}
-  void define_button(int, int, const std::string&) override {}
-  uint8_t wait_for_button(int, int) override { return 1; }
-  ButtonStatus status() override { return {}; }
-  void wait_for_key() override {}
-  [[noreturn]] void finish(int exit_status) override { throw ProgramExit{exit_status}; }
-};
 
 // A PCX header of a picture w x h pixels.
 inline std::string pcx_header(uint16_t w, uint16_t h) {
