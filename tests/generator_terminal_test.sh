@@ -162,6 +162,14 @@ at small 22 11 "$line3"
 at small 23 0 "$frame80"
 at small 14 70 " ESCAPE "
 tmux -L "$SOCK" send-keys -t small C-c
+# Keys typed before the program has ended could still be read by it: wait until the shell is
+# back in the pane.
+n=0
+while [ "$(tmux -L "$SOCK" display-message -p -t small '#{pane_current_command}')" = generator ]; do
+  [ $n -lt 100 ] || fail "the interrupt did not end the program" small
+  sleep 0.1
+  n=$((n + 1))
+done
 # The shell drops the rest of an interrupted command line: ask it afterwards.
 type_line small "echo status=\$? >status.txt; stty -a >stty.txt"
 wait_for_file "$SMALL_DIR/status.txt" small

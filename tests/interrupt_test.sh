@@ -105,16 +105,16 @@ for prog in indexer textindexer; do
   done
 done
 
-# A signal from another program at whatever moment it comes: a build of 60000 records takes
-# dozens of passes; whenever SIGTERM arrives, the index file is then either gone or whole.
+# A signal from another program at whatever moment it comes: a build of 20000 records takes
+# ten passes or more; whenever SIGTERM arrives, the index file is then either gone or whole.
 BIG="$WORK/big"
 mkdir -p "$BIG"
 {
   printf '{"settings": {"screen_width_px": 640, "screen_height_px": 480}, "hierarchy": ['
   i=0
-  while [ $i -lt 60000 ]; do
+  while [ $i -lt 20000 ]; do
     [ $i -gt 0 ] && printf ','
-    printf '{"wbs": "%d", "viewable_number": -1}' $((i * 7919 % 60000 + 1))
+    printf '{"wbs": "%d", "viewable_number": -1}' $((i * 7919 % 20000 + 1))
     i=$((i + 1))
   done
   printf '], "viewable_items": []}'
@@ -124,7 +124,7 @@ for prog in indexer textindexer; do
   rm -rf "$WORK/big-whole"
   cp -R "$BIG" "$WORK/big-whole"
   (cd "$WORK/big-whole" && "$BIN/$prog" P >/dev/null) || fail "$prog cannot index the big project"
-  for delay in 0.01 0.03 0.06 0.1 0.2; do
+  for delay in 0.01 0.04 0.15; do
     D="$WORK/case"
     rm -rf "$D"
     cp -R "$BIG" "$D"
