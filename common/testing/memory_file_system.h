@@ -27,7 +27,7 @@ class MemoryFileSystem : public FileSystem {
 };
 
 // Passes every call to another file system, but the Nth write (counting from 1, over all
-// files) and every later write to the same file fail, as on a full disk.
+// files) and every write after it, to any file, fail, as on a full disk.
 class FailingWriteFileSystem : public FileSystem {
  public:
   FailingWriteFileSystem(FileSystem& inner, size_t fail_at) : inner_(inner), fail_at_(fail_at) {}
