@@ -17,7 +17,7 @@ picture() {
 sea='setcolor rgb:20/50/a0; filledrectangle 0 64 128 32;'
 label() { echo "setcolor white; text 6 90 11 0 \"$1\";"; }
 
-picture ANCHOR.PCC 128 96 rgb:a0/d0/f0 "$sea
+picture ANCHOR.PCC 128 96 '#a0d0f0' "$sea
   setcolor rgb:30/30/30;
   circle 64 14 6; line 64 20 64 70; line 63 20 63 70; line 65 20 65 70;
   line 44 30 84 30; line 44 31 84 31;
@@ -33,34 +33,34 @@ picture MAP.PCC 128 96 rgb:f0/e0/b0 "
   setcolor black; filledrectangle 0 80 128 16;
   $(label MAP)"
 
-picture STEAMER.PCC 128 96 rgb:a0/d0/f0 "$sea
+picture STEAMER.PCC 128 96 '#a0d0f0' "$sea
   setcolor black; filledrectangle 14 52 100 14;
   setcolor white; filledrectangle 34 38 56 14;
   setcolor rgb:c0/20/20; filledrectangle 50 18 12 20; filledrectangle 70 18 12 20;
   $(label STEAMER)"
 
-picture SAILBOAT.PCC 128 96 rgb:a0/d0/f0 "$sea
+picture SAILBOAT.PCC 128 96 '#a0d0f0' "$sea
   setcolor rgb:80/40/10; filledrectangle 30 56 70 10; line 64 8 64 56;
   setcolor white; filledrectangle 66 14 4 38; filledrectangle 70 22 6 30;
   filledrectangle 76 30 6 22; filledrectangle 82 38 6 14;
   filledrectangle 52 24 10 28; filledrectangle 44 36 8 16;
   $(label SAILBOAT)"
 
-picture TUG.PCC 128 96 rgb:a0/d0/f0 "$sea
+picture TUG.PCC 128 96 '#a0d0f0' "$sea
   setcolor rgb:c0/20/20; filledrectangle 24 52 80 14;
   setcolor rgb:f0/f0/f0; filledrectangle 44 34 36 18;
   setcolor black; filledrectangle 56 20 10 14;
   setcolor rgb:30/30/30; circle 30 60 5;
   $(label TUG)"
 
-picture FERRY.PCC 128 96 rgb:a0/d0/f0 "$sea
+picture FERRY.PCC 128 96 '#a0d0f0' "$sea
   setcolor white; filledrectangle 8 44 112 22;
   setcolor rgb:20/50/a0; filledrectangle 14 48 100 4;
   setcolor white; filledrectangle 28 30 72 14;
   setcolor rgb:f0/c0/20; filledrectangle 86 18 10 12;
   $(label FERRY)"
 
-picture TRAWLER.PCC 128 96 rgb:a0/d0/f0 "$sea
+picture TRAWLER.PCC 128 96 '#a0d0f0' "$sea
   setcolor rgb:20/70/30; filledrectangle 20 52 88 14;
   setcolor white; filledrectangle 72 34 24 18;
   setcolor rgb:80/40/10; line 40 10 40 52; line 40 10 108 60; line 40 10 12 60;
@@ -68,7 +68,7 @@ picture TRAWLER.PCC 128 96 rgb:a0/d0/f0 "$sea
 
 # The harbour: a lighthouse on the left (columns 60 to 140) and the fish market on the right
 # (columns 400 to 560, rows 200 to 300); the rectangle items of the sample lie over them.
-picture HARBOUR.PCX 640 360 rgb:a0/d0/f0 "
+picture HARBOUR.PCX 640 360 '#a0d0f0' "
   setcolor rgb:20/50/a0; filledrectangle 0 240 640 120;
   setcolor rgb:90/90/90; filledrectangle 0 300 640 60;
   setcolor rgb:60/60/60; filledrectangle 40 290 120 10;
