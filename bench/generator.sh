@@ -70,24 +70,7 @@ make_hierarchy() {
   "$bindir/indexer" P > /dev/null
 }
 
-now_ns() { date +%s%N; }
-
-# Fastest time of the command over a few rounds of $reps runs each, in nanoseconds per run.
-timed() {
-  best=""
-  for round in 1 2 3; do
-    t0=$(now_ns)
-    r=0
-    while [ "$r" -lt "$reps" ]; do
-      "$@" > /dev/null
-      r=$((r + 1))
-    done
-    t1=$(now_ns)
-    t=$(((t1 - t0) / reps))
-    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-  done
-  echo "$best"
-}
+. "$here/timing.sh"
 
 run_generator() { prog/generator /SPAWNED P; }
 run_cat() { cat P.qzs > copy.qzs; }
