@@ -36,24 +36,8 @@ fail() {
 }
 
 # --- the index builders ---------------------------------------------------------------------
-# 2500 records of one entry each: indexer takes passes of 2001 and 499 records, textindexer
-# passes of 1000, 1000 and 500.
-BASE_IDX="$WORK/idx"
-mkdir -p "$BASE_IDX"
-{
-  printf '{"settings": {"screen_width_px": 640, "screen_height_px": 480}, "hierarchy": ['
-  i=0
-  while [ $i -lt 2500 ]; do
-    [ $i -gt 0 ] && printf ','
-    printf '{"wbs": "%d%d", "viewable_number": -1}' $((i % 7 + 1)) $((i * 7919 % 2500))
-    i=$((i + 1))
-  done
-  printf '], "viewable_items": []}'
-} >"$WORK/idx.json"
-"$BIN/projectfile" pack "$WORK/idx.json" "$BASE_IDX/P" || fail "projectfile cannot pack the test project"
-printf 'old index' >"$BASE_IDX/P.qze"
+. "$(dirname "$0")/multi_pass_project.sh"
 
-runs_in() { (cd "$1" && ls | grep -E '^qz[0-9a-z][0-9]{5}$'); }
 
 builder_cases=0
 for prog in indexer textindexer; do
