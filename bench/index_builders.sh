@@ -24,36 +24,14 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/qzbench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 cd "$work"
 
-# Writes N hierarchy records to P.qzh and their WBS codes, one per line, to codes.txt. Each
-# record is printed as 340 characters with markers that tr turns into bytes: blank = NUL,
-# "~" = 0xFF, "!" = 0x01 (viewable number at offset 102: "    " = 0, "!   " = 1, "~~~~" = -1).
-make_hierarchy() {
-  awk -v n="$1" 'BEGIN {
-    digits = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"; fan = 20
-    for (j = 0; j < n; j++) {
-      c = substr(digits, j % fan + 1, 1)
-      code[j] = (j < fan) ? c : code[int(j / fan) - 1] c
-    }
-    rest = sprintf("%234s", "")
-    for (i = 0; i < n; i++) {
-      j = (i * 7919) % n
-      if ((j + 1) * fan < n) vn = "    "; else if (j % 2) vn = "!   "; else vn = "~~~~"
-      printf "%-102s%s%s", code[j], vn, rest > "P.qzh.txt"
-      print code[j] > "codes.txt"
-    }
-  }'
-  tr ' ~!' '\000\377\001' < P.qzh.txt > P.qzh
-  rm -f P.qzh.txt P.qze
-  : > P.qzv
-}
-
+. "$here/projects.sh"
 . "$here/timing.sh"
 
 run_sort() { LC_ALL=C sort codes.txt > sorted.txt; }
 
 printf '%9s %10s %12s %7s %14s %7s\n' records sort_ms indexer_ms ratio textindexer_ms ratio
 for n in $sizes; do
-  make_hierarchy "$n"
+  make_index_hierarchy "$n"
   if [ "$n" -le 1000 ]; then reps=50; elif [ "$n" -le 10000 ]; then reps=10; else reps=1; fi
   s=$(timed run_sort)
   i=$(timed "$bindir/indexer" P)
