@@ -9,8 +9,8 @@
 #include "fuzz/fuzz_input.h"
 #include "fuzz/generator_fixture.h"
 #include "generator/icon_size.h"
+#include "generator/index_cursor.h"
 #include "generator/item_emitter.h"
-#include "generator/record_reader.h"
 
 namespace {
 

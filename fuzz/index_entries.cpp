@@ -11,7 +11,7 @@
 #include "common/text_file.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/generator_fixture.h"
-#include "generator/index_entry_reader.h"
+#include "generator/index_cursor.h"
 #include "indexers/binary_run.h"
 #include "indexers/line_code.h"
 #include "indexers/text_run.h"

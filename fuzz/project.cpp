@@ -62,7 +62,7 @@ Generation generate(const std::vector<std::string>& parts, int fragment_a, int f
   if (debug) args.push_back("/debug");
   Generation g;
   try {
-    qz::run_generator(ctx, args, "prog/generator");
+    g.status = qz::run_generator(ctx, args, "prog/generator");
   } catch (const qz::ProgramExit& e) {
     g.status = e.status;
   }

@@ -1,6 +1,7 @@
 #include "generator/command_line.h"
 
 #include "common/program_exit.h"
+#include "generator/exit_status.h"
 #include "generator/program_path.h"
 
 namespace qz {
@@ -49,7 +50,7 @@ void read_command_line(const std::vector<std::string>& args, const std::string& 
   if (n != 1) {
     out << "SYNTAX:   " << run.program_name << " <FILENAME>\n\n";
     out.flush();
-    throw ProgramExit{kStatusSyntax};
+    throw ProgramExit{generator_exit::kSyntax};
   }
   run.project_base_name = argv[0];
 }

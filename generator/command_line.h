@@ -8,9 +8,6 @@
 
 namespace qz {
 
-// Exit status of a wrong command line.
-inline constexpr int kStatusSyntax = 1;
-
 // Reads the arguments that follow the program path into the run options: /SPAWNED or /debug
 // before or after the project base name (only when exactly two arguments are given, and
 // compared exactly), the program directory and name from the program's own path. Anything

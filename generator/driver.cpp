@@ -4,14 +4,14 @@
 #include "generator/command_line.h"
 #include "generator/endings.h"
 #include "generator/fragment_expander.h"
-#include "generator/index_entry_reader.h"
+#include "generator/index_cursor.h"
 #include "generator/screen_generator.h"
 #include "generator/setup.h"
 
 namespace qz {
 
-void run_generator(RunContext& ctx, const std::vector<std::string>& args,
-                   const std::string& program_path) {
+int run_generator(RunContext& ctx, const std::vector<std::string>& args,
+                  const std::string& program_path) {
   GenerationState& state = ctx.state;
   read_command_line(args, program_path, state.run, ctx.out);
   generation_setup(ctx);
@@ -29,7 +29,7 @@ void run_generator(RunContext& ctx, const std::vector<std::string>& args,
     generate_screen(ctx);
   }
 
-  end_of_run(ctx);
+  return end_of_run(ctx);
 }
 
 }  // namespace qz

@@ -4,20 +4,17 @@
 
 #include "common/program_exit.h"
 #include "common/project_files.h"
-#include "generator/display_service.h"
-#include "generator/progress_display.h"
-#include "generator/write_check.h"
+#include "generator/display/display_service.h"
+#include "generator/display/progress_display.h"
+#include "generator/exit_status.h"
 
 namespace qz {
 namespace {
 
-constexpr int kStatusEndOfRun = 0;
-constexpr int kStatusFatal = 1;
-constexpr int kStatusDamaged = 2;
-
-// Operation 09h ends the program; should a service ever return from it, the program ends all
-// the same.
-[[noreturn]] void finish(RunContext& ctx, int status) {
+// An ending that is met deep inside the run: operation 09h puts the display back, then the
+// program unwinds to main with the status.
+[[noreturn]] void finish_and_unwind(RunContext& ctx, int status) {
+  release_save_buffer(ctx.state);
   ctx.display.finish(status);
   throw ProgramExit{status};
 }
@@ -40,7 +37,7 @@ void write_alert_texts(RunContext& ctx, const WindowRect& alert) {
 
 }  // namespace
 
-void end_of_run(RunContext& ctx) {
+int end_of_run(RunContext& ctx) {
   OpenFiles& files = ctx.state.files;
   files.viewable_file.reset();
   files.hierarchy_file.reset();
@@ -51,19 +48,33 @@ void end_of_run(RunContext& ctx) {
     check_written(ctx, closed, files.main_output_name);
   }
   ctx.out.flush();
-  if (ctx.state.run.spawned_flag) throw ProgramExit{kStatusEndOfRun};
+  if (ctx.state.run.spawned_flag) return generator_exit::kDone;
   // The progress window is left on the screen; the service's finish takes it away.
   release_save_buffer(ctx.state);
-  finish(ctx, kStatusEndOfRun);
+  ctx.display.finish(generator_exit::kDone);
+  return generator_exit::kDone;
 }
 
 void fatal_pause(RunContext& ctx) {
   ctx.out << kPausePrompt;
   ctx.out.flush();
   ctx.display.wait_for_key();  // the key is discarded
-  if (ctx.state.run.spawned_flag) throw ProgramExit{kStatusFatal};
-  release_save_buffer(ctx.state);
-  finish(ctx, kStatusFatal);
+  if (ctx.state.run.spawned_flag) throw ProgramExit{generator_exit::kFatal};
+  finish_and_unwind(ctx, generator_exit::kFatal);
+}
+
+int end_after_internal_error(RunContext& ctx, const char* what) noexcept {
+  try {
+    // Closing without the checks of the end of run: nothing of this run is to be kept.
+    ctx.state.output.side_file.reset();
+    ctx.state.files = OpenFiles{};
+    release_save_buffer(ctx.state);
+    ctx.out << "Internal error: " << what << "\n\n";
+    ctx.out.flush();
+  } catch (...) {
+    // The status still tells the caller what happened.
+  }
+  return generator_exit::kInternalError;
 }
 
 void damaged_files_alert(RunContext& ctx) {
@@ -71,24 +82,29 @@ void damaged_files_alert(RunContext& ctx) {
   // files are damaged.
   if (ctx.state.run.spawned_flag) {
     ctx.out.flush();
-    throw ProgramExit{kStatusDamaged};
+    throw ProgramExit{generator_exit::kDamaged};
   }
   DisplayService& d = ctx.display;
   d.close_window(progress_window_rect());
   const WindowRect alert = alert_window_rect(ctx.state.geometry);
   d.open_alert_window(alert);
   write_alert_texts(ctx, alert);
-  d.prepare_79();
-  d.prepare_77();
+  d.prepare_button_first();
+  d.prepare_button_second();
   d.define_button(kButtonRow, kButtonColumn, std::string(kButtonLabel));
   bool finished = false;
   do {
     finished = d.wait_for_button(kButtonRow, kButtonColumn) == 1;
     const ButtonStatus status = d.status();
-    if (status.bh == 1) finished = status.bl == 1;
+    if (status.reports_finish == 1) finished = status.finished == 1;
   } while (!finished);
-  release_save_buffer(ctx.state);
-  finish(ctx, kStatusDamaged);
+  finish_and_unwind(ctx, generator_exit::kDamaged);
+}
+
+void check_written(RunContext& ctx, bool ok, const std::string& name) {
+  if (ok) return;
+  print_write_error(ctx.out, name);
+  fatal_pause(ctx);
 }
 
 }  // namespace qz

@@ -3,7 +3,6 @@
 #include "common/text_file.h"
 #include "generator/endings.h"
 #include "generator/substitution_codes.h"
-#include "generator/write_check.h"
 
 namespace qz {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/testing/memory_file_system.h"
-#include "generator/fragment_test_run.h"
+#include "generator/testing/fragment_test_run.h"
 
 namespace qz {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "common/little_endian.h"
-#include "generator/fragment_test_run.h"
+#include "generator/testing/fragment_test_run.h"
 
 namespace qz {
 namespace {

@@ -1,11 +1,9 @@
 #include "generator/item_emitter.h"
 
 #include "common/viewable_record.h"
-#include "generator/entry_code_refresh.h"
 #include "generator/fragment_expander.h"
 #include "generator/icon_size.h"
-#include "generator/index_entry_reader.h"
-#include "generator/record_reader.h"
+#include "generator/index_cursor.h"
 
 namespace qz {
 namespace {

@@ -1,12 +1,14 @@
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "common/file_system.h"
 #include "common/program_exit.h"
+#include "generator/display/real_display.h"
 #include "generator/driver.h"
+#include "generator/endings.h"
 #include "generator/program_path.h"
-#include "generator/real_display.h"
 #include "generator/run_context.h"
 
 int main(int argc, char** argv) {
@@ -14,10 +16,18 @@ int main(int argc, char** argv) {
   const std::string program_path = qz::own_program_path(argc > 0 ? argv[0] : nullptr);
   qz::RealDisplay display;
   qz::RunContext ctx{qz::real_file_system(), display.service(), display.out(), {}};
+  int status = 0;
   try {
-    qz::run_generator(ctx, args, program_path);
+    status = qz::run_generator(ctx, args, program_path);
   } catch (const qz::ProgramExit& e) {
-    display.out().flush();
-    return e.status;
+    status = e.status;
+  } catch (const std::exception& e) {
+    display.restore();
+    status = qz::end_after_internal_error(ctx, e.what());
+  } catch (...) {
+    display.restore();
+    status = qz::end_after_internal_error(ctx, "unknown exception");
   }
+  display.out().flush();
+  return status;
 }

@@ -5,7 +5,8 @@
 #include "common/program_exit.h"
 #include "common/project_files.h"
 #include "common/text_file.h"
-#include "generator/write_check.h"
+#include "generator/endings.h"
+#include "generator/exit_status.h"
 
 namespace qz {
 namespace {
@@ -48,7 +49,7 @@ void record_missing_icon(RunContext& ctx, const std::string& picture_file,
   if (!file) {
     ctx.out << "Error opening " << report_name << " to record errors opening Icons!\n";
     ctx.out.flush();
-    throw ProgramExit{kStatusFileError};
+    throw ProgramExit{generator_exit::kFileError};
   }
 
   const bool first = output.missing_icon_count == 0;

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "common/testing/memory_file_system.h"
-#include "generator/fragment_test_run.h"
 #include "generator/icon_size.h"
+#include "generator/testing/fragment_test_run.h"
 
 namespace qz {
 namespace {

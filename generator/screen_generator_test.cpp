@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/program_exit.h"
-#include "generator/index_entry_reader.h"
-#include "generator/screens_test_project.h"
+#include "generator/index_cursor.h"
+#include "generator/testing/screens_test_project.h"
 
 namespace qz {
 namespace {

@@ -4,8 +4,7 @@
 
 #include "common/viewable_record.h"
 #include "generator/icon_size.h"
-#include "generator/index_entry_reader.h"
-#include "generator/record_reader.h"
+#include "generator/index_cursor.h"
 #include "generator/row_metrics.h"
 
 namespace qz {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "generator/index_entry_reader.h"
-#include "generator/screens_test_project.h"
+#include "generator/index_cursor.h"
+#include "generator/testing/screens_test_project.h"
 
 namespace qz {
 namespace {

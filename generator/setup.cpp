@@ -6,9 +6,10 @@
 #include "common/program_exit.h"
 #include "common/project_files.h"
 #include "common/settings_record.h"
-#include "generator/display_service.h"
+#include "generator/display/display_service.h"
+#include "generator/display/progress_display.h"
+#include "generator/exit_status.h"
 #include "generator/marker_scan.h"
-#include "generator/progress_display.h"
 #include "generator/screen_geometry.h"
 
 namespace qz {
@@ -59,7 +60,7 @@ void generation_setup(RunContext& ctx) {
   const double w02 = scan_marker(ctx, "qzproto.f02");
   const double w18 = scan_marker(ctx, "qzproto.f18");
 
-  state.geometry.display_depth_factor = static_cast<int16_t>(ctx.display.query().si);
+  state.geometry.display_depth_factor = static_cast<int16_t>(ctx.display.query().depth_factor);
 
   const std::string settings_name = project_file_name(state.run.project_base_name, kSettingsExt);
   state.settings = read_settings(ctx, settings_name);
@@ -69,7 +70,7 @@ void generation_setup(RunContext& ctx) {
     ctx.out << "Screen size " << s.screen_width_px << "x" << s.screen_height_px << " in "
             << settings_name << " is too small\n\n";
     ctx.out.flush();
-    throw ProgramExit{kStatusUnusableSettings};
+    throw ProgramExit{generator_exit::kUnusableSettings};
   }
 
   set_text_grid(state.geometry, s);

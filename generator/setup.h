@@ -4,9 +4,6 @@
 
 namespace qz {
 
-// Exit status of an unusable settings record.
-inline constexpr int kStatusUnusableSettings = 2;
-
 // The generation set-up, run once with the project base name of the run options: opens the
 // viewable item, hierarchy and index files and creates the main output file (a file that
 // cannot be opened: "Can't open NAME", status 10), starts the display service in an

@@ -287,7 +287,7 @@ TEST(GenerationSetup, ScreenUnderEightPixelsStopsWithStatus2) {
 
 TEST(GenerationSetup, SaveBufferThatCannotBeAllocatedStopsWithStatus1) {
   SetupProject p;
-  p.display.script.info.si = 0xFFFF;  // a depth factor of -1
+  p.display.script.info.depth_factor = 0xFFFF;  // a depth factor of -1
   EXPECT_EQ(run_setup(p), 1);
   EXPECT_EQ(p.out.str(), "Not enough memory\n\n");
   EXPECT_EQ(p.calls(), (Lines{"07", "03 AL=0", "23"}));
@@ -295,7 +295,7 @@ TEST(GenerationSetup, SaveBufferThatCannotBeAllocatedStopsWithStatus1) {
 
 TEST(GenerationSetup, DepthFactorSizesTheSaveBuffer) {
   SetupProject p;
-  p.display.script.info.si = 3;
+  p.display.script.info.depth_factor = 3;
   ASSERT_EQ(run_setup(p), -1);
   EXPECT_EQ(p.state().geometry.display_depth_factor, 3);
   EXPECT_EQ(p.calls()[3], "2E size=13440");

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "generator/fragment_expander.h"
-#include "generator/fragment_test_run.h"
+#include "generator/testing/fragment_test_run.h"
 
 namespace qz {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "common/little_endian.h"
 #include "common/program_exit.h"
-#include "indexers/builder_status.h"
+#include "indexers/exit_status.h"
 
 namespace qz {
 
@@ -29,7 +29,7 @@ void BinaryRecordStep::run(BuilderState& state) {
   if (length > longest) {
     out_ << "Record " << state.record_counter << ": WBS code too long for the index\n\n";
     out_.flush();
-    throw ProgramExit{kStatusUnindexableRecord};
+    throw ProgramExit{builder_exit::kUnindexableRecord};
   }
 
   const uint32_t record_number = state.record_counter++;

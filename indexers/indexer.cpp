@@ -7,6 +7,7 @@
 #include "indexers/binary_record_step.h"
 #include "indexers/binary_run.h"
 #include "indexers/entry_order.h"
+#include "indexers/exit_status.h"
 #include "indexers/sort_merge_engine.h"
 #include "indexers/syntax.h"
 
@@ -34,7 +35,7 @@ int run_indexer(const std::vector<std::string>& args, FileSystem& fs, std::ostre
                                 "Problem creating template file\n\n"};
   run_passes(state, settings, EnginePlatform{fs, out, process_id});
   state.hierarchy.reset();
-  return 0;
+  return builder_exit::kDone;
 }
 
 }  // namespace qz

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <exception>
 
 #include "common/dos_name.h"
 
@@ -64,12 +65,19 @@ std::string created_path(const std::string& name) {
 }
 
 // A writer whose file stops counting as partial when it is closed whole; a file that could not
-// be written whole stays partial until it is removed.
+// be written whole stays partial until it is removed, and so does one whose writer goes while an
+// exception unwinds past it (the writing was cut short, however the close went).
 class WatchedFile : public WriteFile {
  public:
   WatchedFile(std::unique_ptr<WriteFile> inner, std::string path)
       : inner_(std::move(inner)), path_(std::move(path)) {}
-  ~WatchedFile() override { close(); }
+  ~WatchedFile() override {
+    if (std::uncaught_exceptions() > exceptions_at_start_) {
+      inner_->close();
+      return;
+    }
+    close();
+  }
   bool write(const void* buf, size_t n) override { return inner_->write(buf, n); }
   // The last bytes go out while the signals are held back: an interrupt that comes meanwhile
   // finds the file closed and whole.
@@ -83,6 +91,7 @@ class WatchedFile : public WriteFile {
  private:
   std::unique_ptr<WriteFile> inner_;
   std::string path_;
+  const int exceptions_at_start_ = std::uncaught_exceptions();
 };
 
 }  // namespace
@@ -132,6 +141,12 @@ bool InterruptCleanupFileSystem::remove(const std::string& name) {
   SignalsHeld held;
   if (is_partial(created_path(name))) clear_partial();
   return inner_.remove(name);
+}
+
+void InterruptCleanupFileSystem::remove_file_being_written() {
+  SignalsHeld held;
+  if (const char* path = g_partial) ::unlink(path);
+  clear_partial();
 }
 
 std::string InterruptCleanupFileSystem::file_being_written() {

@@ -40,6 +40,9 @@ class InterruptCleanupFileSystem : public FileSystem {
 
   // The path the signal handler would delete now; empty when no file is being written.
   static std::string file_being_written();
+  // Deletes the file being written, as the signal handler would, for an ending that does not
+  // come through a signal; nothing happens when no file is being written.
+  void remove_file_being_written();
 
  private:
   template <class Create>

@@ -2,6 +2,7 @@
 
 #include "common/program_exit.h"
 #include "common/project_files.h"
+#include "indexers/exit_status.h"
 #include "indexers/temporary_run.h"
 
 namespace qz {
@@ -46,7 +47,7 @@ class Pass {
     output.close();
     platform_.fs.remove(state_.output_name);
     print_write_error(platform_.out, state_.output_name);
-    throw ProgramExit{kStatusFileError};
+    throw ProgramExit{builder_exit::kFileError};
   }
 
   void merge_and_write() {

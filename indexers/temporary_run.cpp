@@ -2,6 +2,7 @@
 
 #include "common/program_exit.h"
 #include "common/project_files.h"
+#include "indexers/exit_status.h"
 
 namespace qz {
 
@@ -29,7 +30,7 @@ TemporaryRun create_temporary_run(FileSystem& fs, long process_id, std::string_v
   }
   out << no_name_message;
   out.flush();
-  throw ProgramExit{kStatusFileError};
+  throw ProgramExit{builder_exit::kFileError};
 }
 
 }  // namespace qz

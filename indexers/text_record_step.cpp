@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/program_exit.h"
-#include "indexers/builder_status.h"
+#include "indexers/exit_status.h"
 
 namespace qz {
 namespace {
@@ -30,7 +30,7 @@ void TextRecordStep::run(BuilderState& state) {
   if (!is_deleted(record_.data()) && !carried) {
     out_ << "Record " << state.record_counter << ": beyond what the text index can carry\n\n";
     out_.flush();
-    throw ProgramExit{kStatusUnindexableRecord};
+    throw ProgramExit{builder_exit::kUnindexableRecord};
   }
 
   EntryBuffer& entry = state.chunk_table.place();

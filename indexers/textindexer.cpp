@@ -3,6 +3,7 @@
 #include "common/project_files.h"
 #include "common/record_file.h"
 #include "indexers/entry_order.h"
+#include "indexers/exit_status.h"
 #include "indexers/sort_merge_engine.h"
 #include "indexers/syntax.h"
 #include "indexers/text_record_step.h"
@@ -30,7 +31,7 @@ int run_textindexer(const std::vector<std::string>& args, FileSystem& fs, std::o
                                 "Proplem creating template file\n\n"};
   run_passes(state, settings, EnginePlatform{fs, out, process_id});
   state.hierarchy.reset();
-  return 0;
+  return builder_exit::kDone;
 }
 
 }  // namespace qz

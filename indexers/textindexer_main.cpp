@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/file_system.h"
-#include "common/program_exit.h"
+#include "indexers/builder_program.h"
 #include "indexers/interrupt_cleanup.h"
 #include "indexers/textindexer.h"
 
@@ -13,10 +13,5 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
   // A partial index file or run is deleted when a signal stops the program.
   qz::InterruptCleanupFileSystem fs(qz::real_file_system());
-  try {
-    return qz::run_textindexer(args, fs, std::cout, static_cast<long>(::getpid()));
-  } catch (const qz::ProgramExit& exit) {
-    std::cout.flush();
-    return exit.status;
-  }
+  return qz::run_builder(qz::run_textindexer, args, fs, std::cout, static_cast<long>(::getpid()));
 }

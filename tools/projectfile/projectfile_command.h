@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/file_system.h"
+#include "tools/projectfile/exit_status.h"
 #include "tools/projectfile/file_replacer.h"
 
 // The command line of projectfile:
@@ -13,10 +14,6 @@
 //   projectfile --help
 // Messages go to `err` as "projectfile: message"; the JSON of a dump and the help go to `out`.
 namespace qz::projectfile {
-
-inline constexpr int kStatusDone = 0;
-inline constexpr int kStatusUsage = 1;
-inline constexpr int kStatusBadData = 2;  // also for files that cannot be read or written
 
 // `args` are the arguments after the program name. Returns the exit status.
 int run_projectfile(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& replacer,

@@ -1,4 +1,4 @@
-#include "generator/display_trace.h"
+#include "generator/display/display_trace.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/program_exit.h"
 #include "common/testing/temp_dir.h"
-#include "generator/headless_display.h"
+#include "generator/display/headless_display.h"
 
 namespace qz {
 namespace {
@@ -26,20 +25,14 @@ TEST(DisplayTrace, OneLinePerCallInTheFormsOfTheService) {
   d.close_window({-3, 250, 80, 7});
   d.open_alert_window({26, 0, 80, 7});
   d.write_text(27, 31, "with blanks  ");
-  d.prepare_79();
-  d.prepare_77();
+  d.prepare_button_first();
+  d.prepare_button_second();
   d.define_button(23, 70, " ESCAPE ");
   EXPECT_EQ(d.wait_for_button(23, 70), 0);
   d.status();
   d.wait_for_key();
-  int status = -1;
-  try {
-    d.finish(2);
-  } catch (const ProgramExit& e) {
-    status = e.status;
-  }
-  EXPECT_EQ(status, 2);
-  EXPECT_EQ(info.si, 1);
+  d.finish(2);  // the status reaches the service, which puts the display back
+  EXPECT_EQ(info.depth_factor, 1);
   EXPECT_EQ(lines,
             (std::vector<std::string>{
                 "07", "03 AL=0", "23", "2E size=4480", "20 BH=1 BL=1 CX=38 DX=6",
@@ -87,7 +80,7 @@ TEST(HeadlessDisplay, KeysAreBytesOfTheInput) {
     HeadlessDisplay d(keys);
     for (size_t i = 0; i < c.answers.size(); ++i) {
       EXPECT_EQ(d.wait_for_button(23, 70), c.answers[i]) << c.name << " wait " << i;
-      EXPECT_EQ(d.status().bh, 0) << c.name;
+      EXPECT_EQ(d.status().reports_finish, 0) << c.name;
     }
   }
   std::istringstream keys("ab");
@@ -99,10 +92,10 @@ TEST(HeadlessDisplay, KeysAreBytesOfTheInput) {
   const DisplayInfo info = d.query();
   EXPECT_EQ(info.rows, 25);
   EXPECT_EQ(info.columns, 80);
-  EXPECT_EQ(info.bx, 640);
-  EXPECT_EQ(info.cx, 200);
-  EXPECT_EQ(info.dx, 0);
-  EXPECT_EQ(info.si, 1);
+  EXPECT_EQ(info.width_px, 640);
+  EXPECT_EQ(info.height_px, 200);
+  EXPECT_EQ(info.unused, 0);
+  EXPECT_EQ(info.depth_factor, 1);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include "common/program_exit.h"
 #include "common/testing/memory_file_system.h"
 #include "common/viewable_record.h"
+#include "generator/display/null_display.h"
 #include "generator/run_context.h"
-#include "generator/testing/quiet_display.h"
 
 namespace qz::testing {
 
@@ -33,7 +33,7 @@ struct ScreensProject {
   static constexpr const char* kBase = "P";
 
   MemoryFileSystem fs;
-  QuietDisplay display;
+  NullDisplay display;
   std::ostringstream out;
   std::vector<HierarchyRecord> hierarchy;
   std::vector<ViewableRecord> viewable;

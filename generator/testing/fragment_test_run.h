@@ -12,8 +12,8 @@
 #include "common/program_exit.h"
 #include "common/project_files.h"
 #include "common/testing/temp_dir.h"
+#include "generator/display/null_display.h"
 #include "generator/run_context.h"
-#include "generator/testing/quiet_display.h"
 
 namespace qz::fragment_testing {
 
@@ -38,7 +38,7 @@ inline void set_screen(GenerationState& s, int16_t width_px, int16_t height_px) 
 // fragments lie in prog/, the project base name is P, the main output file P.qzs is open.
 struct FragmentRun {
   testing::TempDir dir;
-  testing::QuietDisplay display;
+  NullDisplay display;
   std::ostringstream out;
   std::unique_ptr<RunContext> ctx;
 

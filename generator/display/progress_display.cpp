@@ -1,10 +1,11 @@
-#include "generator/progress_display.h"
+#include "generator/display/progress_display.h"
 
 #include <algorithm>
 #include <new>
 #include <string>
 
 #include "common/program_exit.h"
+#include "generator/exit_status.h"
 
 namespace qz {
 namespace {
@@ -12,7 +13,6 @@ namespace {
 constexpr int kProgressLength = static_cast<int>(kProgressText.size());
 constexpr int kLongestAlertLine =
     static_cast<int>(std::max({kAlertLine1.size(), kAlertLine2.size(), kAlertLine3.size()}));
-constexpr int kExitNoMemory = 1;
 
 }  // namespace
 
@@ -36,7 +36,7 @@ void show_progress_window(RunContext& ctx) {
   if (!buffer) {
     ctx.out << "Not enough memory\n\n";
     ctx.out.flush();
-    throw ProgramExit{kExitNoMemory};
+    throw ProgramExit{generator_exit::kNoMemory};
   }
   state.progress.save_buffer.reset(buffer);
   state.progress.save_buffer_size = static_cast<size_t>(bytes);

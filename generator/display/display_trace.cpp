@@ -1,4 +1,4 @@
-#include "generator/display_trace.h"
+#include "generator/display/display_trace.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <memory>
 #include <string>
-
-#include "common/program_exit.h"
 
 namespace qz {
 namespace {
@@ -35,9 +33,9 @@ void TracingDisplay::start() {
   inner_.start();
 }
 
-void TracingDisplay::set_mode(uint8_t al) {
-  sink_("03 AL=" + std::to_string(al));
-  inner_.set_mode(al);
+void TracingDisplay::set_mode(uint8_t mode) {
+  sink_("03 AL=" + std::to_string(mode));
+  inner_.set_mode(mode);
 }
 
 DisplayInfo TracingDisplay::query() {
@@ -70,14 +68,14 @@ void TracingDisplay::write_text(int row, int column, const std::string& text) {
   inner_.write_text(row, column, text);
 }
 
-void TracingDisplay::prepare_79() {
+void TracingDisplay::prepare_button_first() {
   sink_("79");
-  inner_.prepare_79();
+  inner_.prepare_button_first();
 }
 
-void TracingDisplay::prepare_77() {
+void TracingDisplay::prepare_button_second() {
   sink_("77");
-  inner_.prepare_77();
+  inner_.prepare_button_second();
 }
 
 void TracingDisplay::define_button(int row, int column, const std::string& label) {
@@ -105,7 +103,6 @@ void TracingDisplay::wait_for_key() {
 void TracingDisplay::finish(int exit_status) {
   sink_("09 status=" + std::to_string(exit_status));
   inner_.finish(exit_status);
-  throw ProgramExit{exit_status};  // a service that returns from 09h still ends the program
 }
 
 TracingDisplay::LineSink append_lines_to_file(const std::string& path) {

@@ -4,10 +4,10 @@
 #include <memory>
 #include <ostream>
 
-#include "generator/display_service.h"
-#include "generator/display_trace.h"
-#include "generator/headless_display.h"
-#include "generator/terminal_display.h"
+#include "generator/display/display_service.h"
+#include "generator/display/display_trace.h"
+#include "generator/display/headless_display.h"
+#include "generator/display/terminal_display.h"
 
 namespace qz {
 
@@ -23,6 +23,9 @@ class RealDisplay {
 
   DisplayService& service() { return *service_; }
   std::ostream& out() { return *out_; }
+  // Puts the terminal back, when the service holds it, without finishing the service: for an
+  // ending that does not go through the service.
+  void restore();
 
  private:
   std::unique_ptr<TerminalDisplay> terminal_;

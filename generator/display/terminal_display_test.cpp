@@ -1,4 +1,4 @@
-#include "generator/terminal_display.h"
+#include "generator/display/terminal_display.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
-
-#include "common/program_exit.h"
 
 namespace qz {
 namespace {
@@ -110,15 +108,9 @@ TEST(TerminalDisplay, DrawsWaitsForEscapeAndGivesTheTerminalBack) {
     EXPECT_EQ(d.wait_for_button(23, 70), 0);
     pty.type("\x1b");
     EXPECT_EQ(d.wait_for_button(23, 70), 1);
-    EXPECT_EQ(d.status().bh, 0);
+    EXPECT_EQ(d.status().reports_finish, 0);
 
-    int status = -1;
-    try {
-      d.finish(2);
-    } catch (const ProgramExit& e) {
-      status = e.status;
-    }
-    EXPECT_EQ(status, 2);
+    d.finish(2);  // puts the terminal back
   }
   EXPECT_EQ(pty.local_modes(), before) << "echo and line mode back";
   const std::string after = pty.drain();

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "generator/display_service.h"
-#include "generator/terminal_session.h"
+#include "generator/display/display_service.h"
+#include "generator/display/terminal_session.h"
 
 namespace qz {
 
@@ -51,20 +51,20 @@ class TerminalDisplay : public DisplayService {
   void restore();
 
   void start() override;
-  void set_mode(uint8_t al) override;
+  void set_mode(uint8_t mode) override;
   DisplayInfo query() override;
   void set_save_buffer(size_t) override {}
   void open_window(const WindowRect& r) override;
   void close_window(const WindowRect& r) override;
   void open_alert_window(const WindowRect& r) override;
   void write_text(int row, int column, const std::string& text) override;
-  void prepare_79() override {}
-  void prepare_77() override {}
+  void prepare_button_first() override {}
+  void prepare_button_second() override {}
   void define_button(int row, int column, const std::string& label) override;
   uint8_t wait_for_button(int row, int column) override;
   ButtonStatus status() override { return {}; }
   void wait_for_key() override;
-  [[noreturn]] void finish(int exit_status) override;
+  void finish(int exit_status) override;
 
  private:
   enum Style : uint8_t { kPlain, kWindow, kAlert, kButton };

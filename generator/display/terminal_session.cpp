@@ -1,4 +1,4 @@
-#include "generator/terminal_session.h"
+#include "generator/display/terminal_session.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "generator/display_service.h"
+#include "generator/display/display_service.h"
 #include "generator/geometry.h"
 #include "generator/run_context.h"
 

@@ -1,4 +1,4 @@
-#include "generator/real_display.h"
+#include "generator/display/real_display.h"
 
 #include <unistd.h>
 
@@ -24,6 +24,10 @@ RealDisplay::RealDisplay() {
       service_ = tracing_.get();
     }
   }
+}
+
+void RealDisplay::restore() {
+  if (terminal_) terminal_->restore();
 }
 
 }  // namespace qz

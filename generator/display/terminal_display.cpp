@@ -1,12 +1,11 @@
-#include "generator/terminal_display.h"
+#include "generator/display/terminal_display.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "common/program_exit.h"
-#include "generator/headless_display.h"
+#include "generator/display/null_display.h"
 
 namespace qz {
 namespace {
@@ -235,9 +234,6 @@ void TerminalDisplay::wait_for_key() {
   if (temporary) session_.leave_key_mode();
 }
 
-void TerminalDisplay::finish(int exit_status) {
-  restore();
-  throw ProgramExit{exit_status};
-}
+void TerminalDisplay::finish(int) { restore(); }
 
 }  // namespace qz

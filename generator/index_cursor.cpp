@@ -1,0 +1,125 @@
+#include "generator/index_cursor.h"
+
+#include <cstring>
+
+#include "common/index_entry.h"
+#include "common/little_endian.h"
+#include "common/record_file.h"
+#include "generator/endings.h"
+
+namespace qz {
+
+std::string index_entry_text(const uint8_t* entry) {
+  using namespace index_layout;
+  const int level = static_cast<int8_t>(entry[kLevel]);
+  const int flag = static_cast<int8_t>(entry[kEntryFlag]);
+  const std::array<char, 4> code = encode_entry_code(level, flag, get_u32(entry, kRecordNumber));
+  std::string text(code.data(), code.size());
+  // The key ends at its NUL, or at the end of its field when it has none.
+  const char* key = reinterpret_cast<const char*>(entry + kKey);
+  text.append(key, strnlen(key, kKeyWidth));
+  // A code digit of a negative value (from a damaged entry) can be a NUL, which ends the text.
+  const size_t nul = text.find('\0');
+  if (nul != std::string::npos) text.resize(nul);
+  return text;
+}
+
+void read_next_index_entry(RunContext& ctx) {
+  EntryState& e = ctx.state.entry;
+  ReadFile& index = *ctx.state.files.index_file;
+
+  e.entry_start_pos = static_cast<int32_t>(index.tell());
+  size_t got = 0;
+  while (got < index_layout::kSize) {
+    const size_t n = index.read(e.current_entry + got, index_layout::kSize - got);
+    if (n == 0) break;
+    got += n;
+  }
+  e.entry_bytes_read = static_cast<int16_t>(got);
+
+  e.entry_text = index_entry_text(e.current_entry);
+  if (got != index_layout::kSize && e.entry_text.size() > 1) e.entry_text.resize(1);
+
+  e.entry_end_pos = static_cast<int32_t>(index.tell());
+  if (e.entry_end_pos == e.entry_start_pos) ++e.entry_end_pos;
+}
+
+void entry_code_refresh(GenerationState& state) {
+  const uint8_t* entry = state.entry.current_entry;
+  const int32_t level = static_cast<int8_t>(entry[index_layout::kLevel]);
+  const int32_t flag = static_cast<int8_t>(entry[index_layout::kEntryFlag]);
+  const uint32_t record_number = get_u32(entry, index_layout::kRecordNumber);
+
+  // The value in signed 32-bit arithmetic, wrapping as the 32-bit sum does.
+  int32_t v = static_cast<int32_t>(static_cast<uint32_t>(level * 100000) +
+                                   static_cast<uint32_t>(flag * 10000000) + record_number);
+  std::string& text = state.entry.entry_text;
+  if (text.size() < 4) {
+    // A text that ends inside the code (the one character kept at the end of the index, or a
+    // code digit of NUL from a damaged entry) still has the rest of the code and the key of the
+    // current entry behind its end in the entry text buffer; the four digits are written over
+    // that buffer, not appended.
+    const char* key = reinterpret_cast<const char*>(entry + index_layout::kKey);
+    text.resize(4);
+    text.append(key, strnlen(key, index_layout::kKeyWidth));
+  }
+  for (int i = 0; i < 4; ++i) {
+    const int32_t d = v % 64;  // takes the sign of v
+    v = (v - d) / 64;
+    text[3 - i] = static_cast<char>('0' + d);
+  }
+  // A digit of NUL ends the text there, as it did when the entry was read.
+  const size_t nul = text.find('\0');
+  if (nul != std::string::npos) text.resize(nul);
+  state.item.item_level = static_cast<int8_t>(level);
+  state.item.item_record_number = record_number;
+}
+
+size_t load_hierarchy_record(GenerationState& state) {
+  uint8_t bytes[hierarchy_layout::kSize];
+  const size_t got =
+      read_hierarchy_record(*state.files.hierarchy_file, state.item.item_record_number, bytes);
+  if (got == 0) return 0;
+  if (got < sizeof bytes) {
+    // The bytes not delivered keep what the record held.
+    uint8_t before[hierarchy_layout::kSize];
+    encode_hierarchy_record(state.item.hierarchy, before);
+    std::memcpy(before, bytes, got);
+    std::memcpy(bytes, before, sizeof bytes);
+  }
+  state.item.hierarchy = decode_hierarchy_record(bytes);
+  return got;
+}
+
+size_t load_viewable_record(GenerationState& state, int32_t n) {
+  uint8_t bytes[viewable_layout::kSize];
+  const size_t got = read_viewable_record(*state.files.viewable_file, n, bytes);
+  if (got == 0) return 0;
+  if (got < sizeof bytes) {
+    uint8_t before[viewable_layout::kSize];
+    encode_viewable_record(state.item.viewable, before);
+    std::memcpy(before, bytes, got);
+    std::memcpy(bytes, before, sizeof bytes);
+  }
+  state.item.viewable = decode_viewable_record(bytes);
+  return got;
+}
+
+void validating_record_reader(RunContext& ctx) {
+  GenerationState& state = ctx.state;
+  entry_code_refresh(state);
+
+  if (load_hierarchy_record(state) < hierarchy_layout::kSize) {
+    ctx.out << "ERROR trying to read HIERARCHY FILE\n\n";
+  }
+
+  const int32_t n = state.item.hierarchy.viewable_number;
+  if (n > 0) {
+    // A position at or past the end of the file reads nothing: the item cannot be reached.
+    if (load_viewable_record(state, n) < viewable_layout::kSize) damaged_files_alert(ctx);
+    if (state.item.viewable.item_number != n) damaged_files_alert(ctx);
+    if (state.item.viewable.flags & kViewableDamagedFlag) damaged_files_alert(ctx);
+  }
+}
+
+}  // namespace qz
