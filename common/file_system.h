@@ -25,6 +25,19 @@ class ReadFile {
 
 // A file open for writing, in binary form. Writes are buffered; a write error is remembered
 // and reported by write() or, at the latest, by close().
+// Reads until `n` bytes are delivered or the file delivers no more; returns how many were
+// delivered. For a reader that must have a whole header or record, whatever one read gives.
+inline size_t read_up_to(ReadFile& file, void* buf, size_t n) {
+  auto* bytes = static_cast<uint8_t*>(buf);
+  size_t got = 0;
+  while (got < n) {
+    const size_t more = file.read(bytes + got, n - got);
+    if (more == 0) break;
+    got += more;
+  }
+  return got;
+}
+
 class WriteFile {
  public:
   virtual ~WriteFile() = default;

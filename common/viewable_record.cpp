@@ -42,4 +42,8 @@ bool is_picture_pathname(const std::string& p) {
   return tail == ".PCX" || tail == ".pcx";
 }
 
+bool is_picture_item(const ViewableRecord& item) {
+  return item.pathname.size() > 4 && is_picture_pathname(item.pathname);
+}
+
 }  // namespace qz

@@ -34,11 +34,15 @@ struct ViewableRecord {
   uint8_t flags = 0;
 };
 
-ViewableRecord decode_viewable_record(const uint8_t* bytes);  // kSize bytes
+ViewableRecord decode_viewable_record(const uint8_t* bytes);           // kSize bytes
 void encode_viewable_record(const ViewableRecord& rec, uint8_t* out);  // kSize bytes
 
 // A pathname whose last four characters are exactly ".PCX" or ".pcx" shows a picture;
 // any other shows a document.
 bool is_picture_pathname(const std::string& pathname);
+
+// A viewable item that the generator shows as a picture: its pathname ends in ".PCX" or ".pcx"
+// behind at least one other character.
+bool is_picture_item(const ViewableRecord& item);
 
 }  // namespace qz

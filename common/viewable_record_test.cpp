@@ -16,8 +16,12 @@ TEST(ViewableRecord, DecodesFieldsAtTheirOffsets) {
   std::memcpy(b + 167, "The cat", 7);
   b[208] = 'c';
   b[210] = 1;
-  b[214] = 0xFF; b[215] = 0xFF; b[216] = 0xFF; b[217] = 0xFF;
-  b[218] = 0x00; b[219] = 0x01;
+  b[214] = 0xFF;
+  b[215] = 0xFF;
+  b[216] = 0xFF;
+  b[217] = 0xFF;
+  b[218] = 0x00;
+  b[219] = 0x01;
   b[226] = 0x41;
   ViewableRecord r = decode_viewable_record(b);
   EXPECT_EQ(r.item_number, 12);
@@ -40,10 +44,22 @@ TEST(ViewableRecord, PictureOrDocumentByExactEnding) {
     const char* pathname;
     bool picture;
   };
-  const Case cases[] = {{"A.PCX", true}, {"a.pcx", true}, {"a.Pcx", false},
-                        {".pcx", true},  {"pcx", false},  {"notes.txt", false},
-                        {"", false}};
+  const Case cases[] = {{"A.PCX", true}, {"a.pcx", true},      {"a.Pcx", false}, {".pcx", true},
+                        {"pcx", false},  {"notes.txt", false}, {"", false}};
   for (const Case& c : cases) EXPECT_EQ(is_picture_pathname(c.pathname), c.picture) << c.pathname;
+}
+
+TEST(ViewableRecord, PictureItemHasANameBeforeItsEnding) {
+  struct Case {
+    const char* pathname;
+    bool picture;
+  };
+  const Case cases[] = {{"A.PCX", true}, {"a.pcx", true}, {".pcx", false}, {"a.Pcx", false}};
+  for (const Case& c : cases) {
+    ViewableRecord v;
+    v.pathname = c.pathname;
+    EXPECT_EQ(is_picture_item(v), c.picture) << c.pathname;
+  }
 }
 
 }  // namespace

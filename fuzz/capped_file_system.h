@@ -7,18 +7,20 @@
 #include <memory>
 #include <string>
 
+#include "common/file_system_wrapper.h"
 #include "common/testing/memory_file_system.h"
 
 namespace qz::fuzzing {
 
-class CappedFileSystem : public FileSystem {
- public:
-  explicit CappedFileSystem(size_t cap) : cap_(cap) {}
+// The memory that the capped layer passes its calls to, made before the layer itself.
+struct CappedDiskMemory {
   testing::MemoryFileSystem memory;
+};
 
-  std::unique_ptr<ReadFile> open_read(const std::string& name) override {
-    return memory.open_read(name);
-  }
+class CappedFileSystem : public CappedDiskMemory, public FileSystemWrapper {
+ public:
+  explicit CappedFileSystem(size_t cap) : FileSystemWrapper(memory), cap_(cap) {}
+
   std::unique_ptr<WriteFile> create(const std::string& name) override {
     return wrap(memory.create(name), name);
   }
@@ -28,15 +30,13 @@ class CappedFileSystem : public FileSystem {
   std::unique_ptr<WriteFile> create_new(const std::string& name) override {
     return wrap(memory.create_new(name), name);
   }
-  bool exists(const std::string& name) override { return memory.exists(name); }
-  bool remove(const std::string& name) override { return memory.remove(name); }
 
  private:
-  class CappedFile : public WriteFile {
+  class CappedFile : public WriteFileWrapper {
    public:
     CappedFile(std::unique_ptr<WriteFile> inner, testing::MemoryFileSystem& memory,
                std::string name, size_t cap)
-        : inner_(std::move(inner)), memory_(memory), name_(std::move(name)), cap_(cap) {}
+        : WriteFileWrapper(std::move(inner)), memory_(memory), name_(std::move(name)), cap_(cap) {}
     bool write(const void* buf, size_t n) override {
       const auto held = memory_.files.find(name_);
       const size_t size = held == memory_.files.end() ? 0 : held->second.size();
@@ -44,12 +44,11 @@ class CappedFileSystem : public FileSystem {
         failed_ = true;
         return false;
       }
-      return inner_->write(buf, n);
+      return WriteFileWrapper::write(buf, n);
     }
-    bool close() override { return inner_->close() && !failed_; }
+    bool close() override { return WriteFileWrapper::close() && !failed_; }
 
    private:
-    std::unique_ptr<WriteFile> inner_;
     testing::MemoryFileSystem& memory_;
     std::string name_;
     size_t cap_;

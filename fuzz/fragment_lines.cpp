@@ -54,7 +54,7 @@ void fixed_state(qz::GenerationState& s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qz::fuzzing::MemoryRun run(true, 32 << 10);
   run.fs.files["prog/qzproto.f01"] = std::string(reinterpret_cast<const char*>(data), size);
-  run.fs.files["ICON.PCC"] = qz::fuzzing::picture_header(100, 50);
+  run.fs.files["ICON.PCC"] = qz::testing::pcx_header(100, 50);
   run.open_project();
   run.open_side_file();
   fixed_state(run.state());

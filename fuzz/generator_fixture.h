@@ -14,6 +14,7 @@
 #include "fuzz/capped_file_system.h"
 #include "generator/run_context.h"
 #include "generator/screen_geometry.h"
+#include "generator/testing/project_records.h"
 #include "generator/testing/recording_display.h"
 
 namespace qz::fuzzing {
@@ -36,17 +37,6 @@ inline std::string code_fragment(const std::string& codes = kEveryCode) {
   }
   text += "2A  side\r\n0   12\r\n";
   return text;
-}
-
-// The 128-byte header of a PCX picture of w x h pixels.
-inline std::string picture_header(uint16_t w, uint16_t h) {
-  std::string bytes(128, '\0');
-  bytes[0] = 10;
-  bytes[8] = static_cast<char>(w & 0xFF);
-  bytes[9] = static_cast<char>(w >> 8);
-  bytes[10] = static_cast<char>(h & 0xFF);
-  bytes[11] = static_cast<char>(h >> 8);
-  return bytes;
 }
 
 struct MemoryRun {

@@ -19,4 +19,9 @@ struct Geometry {
   float full_width = 0;
 };
 
+// The screen height in text lines, fraction included.
+inline double text_lines(const Geometry& g) {
+  return static_cast<double>(g.text_rows) + static_cast<double>(g.text_rows_fraction);
+}
+
 }  // namespace qz

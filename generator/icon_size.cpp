@@ -11,30 +11,9 @@ namespace {
 constexpr size_t kPictureHeaderSize = 128;
 constexpr size_t kXmin = 4, kYmin = 6, kXmax = 8, kYmax = 10;
 
-// The picture, label and name fields of the current item: those of its viewable item when it
-// has one, else its hierarchy record's (whose label is its name).
-struct IconFields {
-  std::string& picture;
-  std::string& label;
-  const std::string& name;
-};
-
-IconFields icon_fields(ItemState& item) {
-  if (item.hierarchy.viewable_number > 0) {
-    return {item.viewable.icon_file, item.viewable.label, item.viewable.item_name};
-  }
-  return {item.hierarchy.icon_file, item.hierarchy.item_name, item.hierarchy.item_name};
-}
-
 // Reads the picture header; false when the file holds fewer bytes than the header.
 bool read_picture_header(ReadFile& file, uint8_t* header) {
-  size_t got = 0;
-  while (got < kPictureHeaderSize) {
-    const size_t n = file.read(header + got, kPictureHeaderSize - got);
-    if (n == 0) return false;
-    got += n;
-  }
-  return true;
+  return read_up_to(file, header, kPictureHeaderSize) == kPictureHeaderSize;
 }
 
 // A text button: wide enough for the label and a character more, plus 12 pixels; one and a
@@ -43,8 +22,7 @@ IconSize text_button_size(const GenerationState& state, IconFields& fields) {
   if (fields.label.empty()) fields.label = fields.name;
   const double n = static_cast<double>(fields.label.size());
   const double width_px = state.settings.screen_width_px;
-  const double rows = static_cast<double>(state.geometry.text_rows) +
-                      static_cast<double>(state.geometry.text_rows_fraction);
+  const double rows = text_lines(state.geometry);
   IconSize size;
   size.width = static_cast<float>(((n + 1) / state.geometry.text_columns * width_px * 2.0 + 12.0) /
                                   width_px);
@@ -53,6 +31,13 @@ IconSize text_button_size(const GenerationState& state, IconFields& fields) {
 }
 
 }  // namespace
+
+IconFields icon_fields(ItemState& item) {
+  if (item.hierarchy.viewable_number > 0) {
+    return {item.viewable.icon_file, item.viewable.label, item.viewable.item_name};
+  }
+  return {item.hierarchy.icon_file, item.hierarchy.item_name, item.hierarchy.item_name};
+}
 
 std::string complete_icon_file_name(const std::string& name) {
   if (name.empty()) return name;

@@ -11,6 +11,15 @@ struct IconSize {
   float height = 0;
 };
 
+// The picture, label and name fields of the current item: those of its viewable item when it
+// has one, else its hierarchy record's (whose label is its name).
+struct IconFields {
+  std::string& picture;
+  std::string& label;
+  const std::string& name;
+};
+IconFields icon_fields(ItemState& item);
+
 // The name with ".PCC" or ".pcc" appended when it has no extension.
 std::string complete_icon_file_name(const std::string& name);
 

@@ -7,12 +7,14 @@
 
 #include "common/little_endian.h"
 #include "generator/testing/fragment_test_run.h"
+#include "generator/testing/project_records.h"
 
 namespace qz {
 namespace {
 
 using fragment_testing::FragmentRun;
 using fragment_testing::set_screen;
+using testing::pcx_header;
 using testing::ScopedChdir;
 
 TEST(IconFileNameCompletion, AppendsAnExtensionWhenTheNameHasNone) {
@@ -39,18 +41,6 @@ TEST(IconFileNameCompletion, AppendsAnExtensionWhenTheNameHasNone) {
   for (const Case& c : cases) {
     EXPECT_EQ(complete_icon_file_name(c.name), c.completed) << c.name;
   }
-}
-
-// A 128-byte PCX header with the picture's corners.
-std::string pcx_header(uint16_t xmin, uint16_t ymin, uint16_t xmax, uint16_t ymax) {
-  std::string bytes(128, '\0');
-  auto* p = reinterpret_cast<uint8_t*>(bytes.data());
-  p[0] = 10;
-  put_u16(p, 4, xmin);
-  put_u16(p, 6, ymin);
-  put_u16(p, 8, xmax);
-  put_u16(p, 10, ymax);
-  return bytes;
 }
 
 struct IconRun : FragmentRun {

@@ -29,12 +29,7 @@ void read_next_index_entry(RunContext& ctx) {
   ReadFile& index = *ctx.state.files.index_file;
 
   e.entry_start_pos = static_cast<int32_t>(index.tell());
-  size_t got = 0;
-  while (got < index_layout::kSize) {
-    const size_t n = index.read(e.current_entry + got, index_layout::kSize - got);
-    if (n == 0) break;
-    got += n;
-  }
+  const size_t got = read_up_to(index, e.current_entry, index_layout::kSize);
   e.entry_bytes_read = static_cast<int16_t>(got);
 
   e.entry_text = index_entry_text(e.current_entry);
@@ -75,33 +70,40 @@ void entry_code_refresh(GenerationState& state) {
   state.item.item_record_number = record_number;
 }
 
+namespace {
+
+// Puts the `got` bytes a read delivered into `record`: the bytes it did not deliver keep what
+// the record held. A read that delivered nothing leaves the record as it was.
+template <size_t kSize, class Record>
+void take_delivered_bytes(Record& record, uint8_t (&bytes)[kSize], size_t got,
+                          void (*encode)(const Record&, uint8_t*),
+                          Record (*decode)(const uint8_t*)) {
+  if (got == 0) return;
+  if (got < kSize) {
+    uint8_t before[kSize];
+    encode(record, before);
+    std::memcpy(before, bytes, got);
+    std::memcpy(bytes, before, kSize);
+  }
+  record = decode(bytes);
+}
+
+}  // namespace
+
 size_t load_hierarchy_record(GenerationState& state) {
   uint8_t bytes[hierarchy_layout::kSize];
   const size_t got =
       read_hierarchy_record(*state.files.hierarchy_file, state.item.item_record_number, bytes);
-  if (got == 0) return 0;
-  if (got < sizeof bytes) {
-    // The bytes not delivered keep what the record held.
-    uint8_t before[hierarchy_layout::kSize];
-    encode_hierarchy_record(state.item.hierarchy, before);
-    std::memcpy(before, bytes, got);
-    std::memcpy(bytes, before, sizeof bytes);
-  }
-  state.item.hierarchy = decode_hierarchy_record(bytes);
+  take_delivered_bytes(state.item.hierarchy, bytes, got, encode_hierarchy_record,
+                       decode_hierarchy_record);
   return got;
 }
 
 size_t load_viewable_record(GenerationState& state, int32_t n) {
   uint8_t bytes[viewable_layout::kSize];
   const size_t got = read_viewable_record(*state.files.viewable_file, n, bytes);
-  if (got == 0) return 0;
-  if (got < sizeof bytes) {
-    uint8_t before[viewable_layout::kSize];
-    encode_viewable_record(state.item.viewable, before);
-    std::memcpy(before, bytes, got);
-    std::memcpy(bytes, before, sizeof bytes);
-  }
-  state.item.viewable = decode_viewable_record(bytes);
+  take_delivered_bytes(state.item.viewable, bytes, got, encode_viewable_record,
+                       decode_viewable_record);
   return got;
 }
 

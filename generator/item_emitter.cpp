@@ -10,33 +10,20 @@ namespace {
 
 constexpr size_t kPictureHeaderSize = 128;
 
-bool is_picture_item(const std::string& pathname) {
-  return pathname.size() > 4 && is_picture_pathname(pathname);
-}
-
 // An icon picture that cannot be opened or is too short to hold its header is dropped; the
 // item then shows its label, filled from its name when it has none.
 void icon_picture_check(RunContext& ctx) {
-  ItemState& item = ctx.state.item;
-  const bool viewable = item.hierarchy.viewable_number > 0;
-  std::string& picture = viewable ? item.viewable.icon_file : item.hierarchy.icon_file;
-  std::string& label = viewable ? item.viewable.label : item.hierarchy.item_name;
-  const std::string& name = viewable ? item.viewable.item_name : item.hierarchy.item_name;
-
-  if (picture.empty()) return;
-  picture = complete_icon_file_name(picture);
+  IconFields fields = icon_fields(ctx.state.item);
+  if (fields.picture.empty()) return;
+  fields.picture = complete_icon_file_name(fields.picture);
   uint8_t header[kPictureHeaderSize];
   size_t got = 0;
-  if (auto file = ctx.fs.open_read(picture)) {
-    while (got < kPictureHeaderSize) {
-      const size_t n = file->read(header + got, kPictureHeaderSize - got);
-      if (n == 0) break;
-      got += n;
-    }
+  if (auto file = ctx.fs.open_read(fields.picture)) {
+    got = read_up_to(*file, header, kPictureHeaderSize);
   }
   if (got < kPictureHeaderSize) {
-    picture.clear();
-    if (label.empty()) label = name;
+    fields.picture.clear();
+    if (fields.label.empty()) fields.label = fields.name;
   }
 }
 
@@ -58,7 +45,7 @@ const char* item_fragment(const GenerationState& state, bool ends_in_zero) {
   }
   if (n > 0) {
     if (ends_in_zero) {
-      return is_picture_item(state.item.viewable.pathname) ? "qzproto.f16" : "qzproto.f17";
+      return is_picture_item(state.item.viewable) ? "qzproto.f16" : "qzproto.f17";
     }
     if (has_rectangle(h)) return "qzproto.f13";
     if (!state.item.viewable.icon_file.empty()) return "qzproto.f14";

@@ -5,11 +5,6 @@
 namespace qz {
 namespace {
 
-// The screen height in text lines, fraction included.
-double text_lines(const Geometry& g) {
-  return static_cast<double>(g.text_rows) + static_cast<double>(g.text_rows_fraction);
-}
-
 // Middle of text line k, from the top, in single precision.
 float line_middle(const Geometry& g, int k) {
   return static_cast<float>((k + 0.5) / text_lines(g) * 2.0);

@@ -9,7 +9,7 @@ void set_text_grid(Geometry& g, const Settings& s) {
 }
 
 void set_layout_bands(Geometry& g, double w02, double w18) {
-  const double rows = g.text_rows + static_cast<double>(g.text_rows_fraction);
+  const double rows = text_lines(g);
   g.bottom_band_right_limit = static_cast<float>((g.text_columns - w02) * 2.0 / g.text_columns);
   g.viewable_band_right_limit = static_cast<float>((g.text_columns - w18) * 2.0 / g.text_columns);
   // The middle of a text row, from the top, kept in double precision.

@@ -16,11 +16,6 @@ constexpr float kRectangleItemSize = 0.001f;
 
 bool ends_with(const std::string& text, char c) { return !text.empty() && text.back() == c; }
 
-// A viewable item whose pathname ends in ".PCX" or ".pcx" behind at least one other character.
-bool is_picture_item(const std::string& pathname) {
-  return pathname.size() > 4 && is_picture_pathname(pathname);
-}
-
 // An item at its own rectangle, or one too low to be seen, takes no slot.
 bool takes_no_slot(float height) { return static_cast<double>(height) - 0.001 < 0.0001; }
 
@@ -133,9 +128,8 @@ void plan_screen(RunContext& ctx) {
     l.is_viewable_screen = 1;
     validating_record_reader(ctx);
     read_next_index_entry(ctx);
-    const std::string& pathname = state.item.viewable.pathname;
     if (state.settings.viewable_picture_pages > 0 && same_screen_group(text, group) &&
-        is_picture_item(pathname)) {
+        is_picture_item(state.item.viewable)) {
       picture_page = true;
       screen.page_number = static_cast<int16_t>(screen.page_number + 1);
     }

@@ -34,12 +34,7 @@ void open_project_files(RunContext& ctx) {
 Settings read_settings(RunContext& ctx, const std::string& name) {
   auto file = open_project_file_or_stop(ctx.fs, name, ctx.out);
   uint8_t bytes[settings_layout::kSize] = {};
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    const size_t n = file->read(bytes + got, sizeof bytes - got);
-    if (n == 0) break;
-    got += n;
-  }
+  const size_t got = read_up_to(*file, bytes, sizeof bytes);
   file.reset();
   return decode_settings(bytes, got);
 }

@@ -3,6 +3,7 @@
 #include "generator/colour_names.h"
 #include "generator/format_real.h"
 #include "generator/layout_state.h"
+#include "generator/row_metrics.h"
 #include "generator/screen_state.h"
 
 namespace qz {
@@ -16,16 +17,6 @@ float single(double v) { return static_cast<float>(v); }
 CodeResult value(std::string text) { return {CodeOutcome::kValue, std::move(text)}; }
 CodeResult real(double v) { return value(format_real(single(v))); }
 CodeResult dropped() { return {CodeOutcome::kDropped, {}}; }
-
-// Row height i, or 0 for a row outside the table.
-double row_height_of(const GenerationState& state, int i) {
-  return i >= 0 && i < kMaxRows ? static_cast<double>(state.screen.row_heights[i]) : 0.0;
-}
-
-// The screen height in text lines, fraction included.
-double text_lines(const Geometry& g) {
-  return static_cast<double>(g.text_rows) + static_cast<double>(g.text_rows_fraction);
-}
 
 // x of the left edge of slot `current_column`, as a distance from the left edge.
 float slot_left(const GenerationState& state) {
@@ -42,10 +33,10 @@ float row_bottom(const GenerationState& state) {
   const int r = state.layout.current_row;
   float y = state.layout.grid_top;
   for (int i = 0; i < r; ++i) {
-    y = single(row_height_of(state, i) + static_cast<double>(state.layout.row_gap) + y);
+    y = single(row_height_at(state, i) + static_cast<double>(state.layout.row_gap) + y);
   }
-  y = single(row_height_of(state, r) / 2.0 + y);
-  return single(row_height_of(state, r) / 2.0 + y);
+  y = single(row_height_at(state, r) / 2.0 + y);
+  return single(row_height_at(state, r) / 2.0 + y);
 }
 
 // The number quoted on the line: the line is cut at its first double quote from column 5 on,
@@ -124,7 +115,7 @@ CodeResult code_value(RunContext& ctx, char code, std::string& line, IconSize& i
 
     // Layout of the current screen.
     case '"':
-      return real(row_height_of(state, l.current_row));
+      return real(row_height_at(state, l.current_row));
     case '\'':
       return real(l.column_width);
     case '(':

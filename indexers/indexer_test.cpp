@@ -8,7 +8,8 @@
 
 #include "common/program_exit.h"
 #include "common/testing/memory_file_system.h"
-#include "indexers/test_hierarchy.h"
+#include "indexers/testing/shrunk_file_system.h"
+#include "indexers/testing/test_hierarchy.h"
 
 namespace qz {
 namespace {
@@ -17,6 +18,7 @@ using testing::FailingWriteFileSystem;
 using testing::hierarchy_bytes;
 using testing::MemoryFileSystem;
 using testing::reference_binary_index;
+using testing::ShrunkFileSystem;
 using testing::TestRecord;
 
 struct Outcome {
@@ -306,24 +308,6 @@ TEST(Indexer, LongBaseNameIsUsedWhole) {
 
 // The hierarchy file reports three records more than it delivers, as a file cut while it is
 // read does: the reading ends at the short read, with the records read so far.
-class ShrunkFileSystem : public MemoryFileSystem {
- public:
-  std::unique_ptr<ReadFile> open_read(const std::string& name) override {
-    auto inner = MemoryFileSystem::open_read(name);
-    if (!inner || name != "P.qzh") return inner;
-    return std::make_unique<Longer>(std::move(inner));
-  }
-
- private:
-  struct Longer : ReadFile {
-    explicit Longer(std::unique_ptr<ReadFile> f) : inner(std::move(f)) {}
-    size_t read(void* buf, size_t n) override { return inner->read(buf, n); }
-    bool seek(uint64_t pos) override { return inner->seek(pos); }
-    uint64_t tell() const override { return inner->tell(); }
-    uint64_t size() override { return inner->size() + 3 * hierarchy_layout::kSize; }
-    std::unique_ptr<ReadFile> inner;
-  };
-};
 
 TEST(Indexer, ShortReadEndsTheHierarchy) {
   const std::vector<TestRecord> records = {{"2", -1}, {"1", -1}};

@@ -67,36 +67,35 @@ std::string created_path(const std::string& name) {
 // A writer whose file stops counting as partial when it is closed whole; a file that could not
 // be written whole stays partial until it is removed, and so does one whose writer goes while an
 // exception unwinds past it (the writing was cut short, however the close went).
-class WatchedFile : public WriteFile {
+class WatchedFile : public WriteFileWrapper {
  public:
   WatchedFile(std::unique_ptr<WriteFile> inner, std::string path)
-      : inner_(std::move(inner)), path_(std::move(path)) {}
+      : WriteFileWrapper(std::move(inner)), path_(std::move(path)) {}
   ~WatchedFile() override {
     if (std::uncaught_exceptions() > exceptions_at_start_) {
-      inner_->close();
+      target().close();
       return;
     }
     close();
   }
-  bool write(const void* buf, size_t n) override { return inner_->write(buf, n); }
   // The last bytes go out while the signals are held back: an interrupt that comes meanwhile
   // finds the file closed and whole.
   bool close() override {
     SignalsHeld held;
-    const bool ok = inner_->close();
+    const bool ok = target().close();
     if (ok && is_partial(path_)) clear_partial();
     return ok;
   }
 
  private:
-  std::unique_ptr<WriteFile> inner_;
   std::string path_;
   const int exceptions_at_start_ = std::uncaught_exceptions();
 };
 
 }  // namespace
 
-InterruptCleanupFileSystem::InterruptCleanupFileSystem(FileSystem& inner) : inner_(inner) {
+InterruptCleanupFileSystem::InterruptCleanupFileSystem(FileSystem& inner)
+    : FileSystemWrapper(inner) {
   for (size_t i = 0; i < kSignalCount; ++i) {
     g_installed[i] = false;
     if (::sigaction(kSignals[i], nullptr, &g_previous[i]) != 0) continue;
@@ -130,17 +129,17 @@ std::unique_ptr<WriteFile> InterruptCleanupFileSystem::watched(const std::string
 }
 
 std::unique_ptr<WriteFile> InterruptCleanupFileSystem::create(const std::string& name) {
-  return watched(name, [&] { return inner_.create(name); });
+  return watched(name, [&] { return target().create(name); });
 }
 
 std::unique_ptr<WriteFile> InterruptCleanupFileSystem::create_new(const std::string& name) {
-  return watched(name, [&] { return inner_.create_new(name); });
+  return watched(name, [&] { return target().create_new(name); });
 }
 
 bool InterruptCleanupFileSystem::remove(const std::string& name) {
   SignalsHeld held;
   if (is_partial(created_path(name))) clear_partial();
-  return inner_.remove(name);
+  return FileSystemWrapper::remove(name);
 }
 
 void InterruptCleanupFileSystem::remove_file_being_written() {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "common/file_system.h"
+#include "common/file_system_wrapper.h"
 
 // An interrupt must not leave a cut index file behind. While a builder writes its index file or
 // a temporary run, that file is partial; when SIGINT, SIGTERM, SIGHUP or SIGQUIT stops the
@@ -18,7 +18,7 @@
 // closed without error or the file is removed.
 namespace qz {
 
-class InterruptCleanupFileSystem : public FileSystem {
+class InterruptCleanupFileSystem : public FileSystemWrapper {
  public:
   // Installs the signal handlers; the destructor puts the previous ones back.
   explicit InterruptCleanupFileSystem(FileSystem& inner);
@@ -26,16 +26,10 @@ class InterruptCleanupFileSystem : public FileSystem {
   InterruptCleanupFileSystem(const InterruptCleanupFileSystem&) = delete;
   InterruptCleanupFileSystem& operator=(const InterruptCleanupFileSystem&) = delete;
 
-  std::unique_ptr<ReadFile> open_read(const std::string& name) override {
-    return inner_.open_read(name);
-  }
   std::unique_ptr<WriteFile> create(const std::string& name) override;
-  // A file appended to held bytes before: it is never deleted.
-  std::unique_ptr<WriteFile> append(const std::string& name) override {
-    return inner_.append(name);
-  }
+  // A file appended to (it held bytes before, so it is never deleted), read or asked about
+  // passes through unwatched.
   std::unique_ptr<WriteFile> create_new(const std::string& name) override;
-  bool exists(const std::string& name) override { return inner_.exists(name); }
   bool remove(const std::string& name) override;
 
   // The path the signal handler would delete now; empty when no file is being written.
@@ -47,7 +41,6 @@ class InterruptCleanupFileSystem : public FileSystem {
  private:
   template <class Create>
   std::unique_ptr<WriteFile> watched(const std::string& name, Create create);
-  FileSystem& inner_;
 };
 
 }  // namespace qz

@@ -15,6 +15,7 @@
 #include "common/settings_record.h"
 #include "common/testing/temp_dir.h"
 #include "common/viewable_record.h"
+#include "generator/testing/project_records.h"
 #include "run_program.h"
 
 namespace qz::testing {
@@ -38,17 +39,6 @@ inline std::vector<std::string> text_lines(const std::string& text) {
   return lines;
 }
 
-// A PCX header of a picture w x h pixels.
-inline std::string pcx_picture(uint16_t w, uint16_t h) {
-  std::string bytes(128, '\0');
-  bytes[0] = 10;
-  bytes[8] = static_cast<char>(w & 0xFF);
-  bytes[9] = static_cast<char>(w >> 8);
-  bytes[10] = static_cast<char>(h & 0xFF);
-  bytes[11] = static_cast<char>(h >> 8);
-  return bytes;
-}
-
 struct ScreensRun {
   TempDir dir;
   std::vector<HierarchyRecord> records;
@@ -68,26 +58,15 @@ struct ScreensRun {
   // Adds a hierarchy record; returns its record number.
   uint32_t item(const std::string& wbs, const std::string& name, int32_t viewable_number = -1,
                 const std::string& icon = "", int16_t rect_x1 = 0) {
-    HierarchyRecord r;
-    r.wbs = wbs;
-    r.item_name = name;
-    r.viewable_number = viewable_number;
-    r.icon_file = icon;
-    r.rect_x1 = rect_x1;
-    records.push_back(r);
+    records.push_back(hierarchy_record(wbs, name, viewable_number, icon, rect_x1));
     return static_cast<uint32_t>(records.size() - 1);
   }
   // Adds viewable item n = count + 1; returns n.
   int32_t viewable(const std::string& pathname, const std::string& label,
                    const std::string& icon = "") {
-    ViewableRecord v;
-    v.item_number = static_cast<int32_t>(viewables.size() + 1);
-    v.pathname = pathname;
-    v.label = label;
-    v.item_name = "View" + std::to_string(v.item_number);
-    v.icon_file = icon;
-    viewables.push_back(v);
-    return v.item_number;
+    const auto n = static_cast<int32_t>(viewables.size() + 1);
+    viewables.push_back(viewable_record(n, pathname, label, "View" + std::to_string(n), icon));
+    return n;
   }
 
   // The default fragments: every one writes its number; the screen's own fragments also
@@ -126,19 +105,8 @@ struct ScreensRun {
     }
     std::filesystem::remove(program());
     std::filesystem::create_symlink(program_path("generator"), program());
-    std::string h, v;
-    for (const HierarchyRecord& r : records) {
-      uint8_t buf[hierarchy_layout::kSize];
-      encode_hierarchy_record(r, buf);
-      h.append(reinterpret_cast<const char*>(buf), sizeof buf);
-    }
-    for (const ViewableRecord& r : viewables) {
-      uint8_t buf[viewable_layout::kSize];
-      encode_viewable_record(r, buf);
-      v.append(reinterpret_cast<const char*>(buf), sizeof buf);
-    }
-    write_file(base() + ".qzh", h);
-    write_file(base() + ".qzv", v);
+    write_file(base() + ".qzh", record_file_bytes(records));
+    write_file(base() + ".qzv", record_file_bytes(viewables));
     uint8_t s[settings_layout::kSize];
     encode_settings(settings, s);
     write_file(base() + ".qzg", std::string(reinterpret_cast<const char*>(s), sizeof s));

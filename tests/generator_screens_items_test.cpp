@@ -51,7 +51,7 @@ TEST(GeneratorItems, EveryKindThroughARun) {
   };
   for (const KindCase& c : cases) {
     ScreensRun run;
-    write_file(run.dir.file("ICON.PCC"), pcx_picture(40, 40));
+    write_file(run.dir.file("ICON.PCC"), pcx_header(40, 40));
     if (c.viewable_number > 0) run.viewable(c.pathname, "Label", c.viewable_icon);
     run.item("A", "Alpha", c.viewable_number, c.hierarchy_icon, c.rect_x1);
     ASSERT_TRUE(run.write()) << c.name;

@@ -47,7 +47,7 @@ TEST(GeneratorScreens, GroupOnOneScreen) {
 
 TEST(GeneratorScreens, GroupOnTwoScreensThenTheNextGroup) {
   ScreensRun run;
-  write_file(run.dir.file("I.PCC"), pcx_picture(100, 100));  // five to a row, four rows
+  write_file(run.dir.file("I.PCC"), pcx_header(100, 100));  // five to a row, four rows
   run.item("A", "Alpha");
   for (char c = 'a'; c <= 'z'; ++c) run.item(std::string("A") + c, "N", -1, "I");
   run.item("B", "Beta");
@@ -70,7 +70,7 @@ TEST(GeneratorScreens, GroupOnTwoScreensThenTheNextGroup) {
 
 TEST(GeneratorScreens, TopLevelPagesStartUpAndStbrtUp) {
   ScreensRun run;
-  write_file(run.dir.file("I.PCC"), pcx_picture(100, 100));
+  write_file(run.dir.file("I.PCC"), pcx_header(100, 100));
   for (char c = 'a'; c <= 'z'; ++c) run.item(std::string(1, c), "N", -1, "I");
   ASSERT_TRUE(run.write());
   EXPECT_EQ(run.generate().status, 0);
@@ -79,8 +79,8 @@ TEST(GeneratorScreens, TopLevelPagesStartUpAndStbrtUp) {
 
 TEST(GeneratorScreens, WiderItemReplansThenIsUndone) {
   ScreensRun run;
-  write_file(run.dir.file("W.PCC"), pcx_picture(600, 440));  // too large even alone
-  write_file(run.dir.file("M.PCC"), pcx_picture(200, 20));
+  write_file(run.dir.file("W.PCC"), pcx_header(600, 440));  // too large even alone
+  write_file(run.dir.file("M.PCC"), pcx_header(200, 20));
   run.item("A", "Alpha");
   run.item("Aa", "AB");
   run.item("Ab", "AB");
@@ -135,7 +135,7 @@ TEST(GeneratorScreens, MoreThanFortyRectangleItems) {
 
 TEST(GeneratorScreens, MenuEntriesWithAndWithoutFollowers) {
   ScreensRun run;
-  write_file(run.dir.file("ICON.PCC"), pcx_picture(40, 40));
+  write_file(run.dir.file("ICON.PCC"), pcx_header(40, 40));
   run.item("A", "Alpha", 0);
   run.item("Aa", "Child");
   run.item("Ab", "Child");

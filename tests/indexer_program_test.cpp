@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/testing/temp_dir.h"
-#include "indexers/test_hierarchy.h"
+#include "indexers/testing/test_hierarchy.h"
 #include "run_program.h"
 
 namespace qz::testing {

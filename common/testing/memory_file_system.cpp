@@ -49,22 +49,21 @@ class MemoryWriteFile : public WriteFile {
   bool closed_ = false;
 };
 
-class FailingWriteFile : public WriteFile {
+class FailingWriteFile : public WriteFileWrapper {
  public:
   FailingWriteFile(std::unique_ptr<WriteFile> inner, size_t& writes, size_t fail_at)
-      : inner_(std::move(inner)), writes_(writes), fail_at_(fail_at) {}
+      : WriteFileWrapper(std::move(inner)), writes_(writes), fail_at_(fail_at) {}
   bool write(const void* buf, size_t n) override {
     ++writes_;
     if (failed_ || (fail_at_ != 0 && writes_ >= fail_at_)) {
       failed_ = true;
       return false;
     }
-    return inner_->write(buf, n);
+    return WriteFileWrapper::write(buf, n);
   }
-  bool close() override { return inner_->close() && !failed_; }
+  bool close() override { return WriteFileWrapper::close() && !failed_; }
 
  private:
-  std::unique_ptr<WriteFile> inner_;
   size_t& writes_;
   size_t fail_at_;
   bool failed_ = false;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/file_system.h"
+#include "common/file_system_wrapper.h"
 
 // Test doubles for the file layer.
 namespace qz::testing {
@@ -28,29 +28,24 @@ class MemoryFileSystem : public FileSystem {
 
 // Passes every call to another file system, but the Nth write (counting from 1, over all
 // files) and every write after it, to any file, fail, as on a full disk.
-class FailingWriteFileSystem : public FileSystem {
+class FailingWriteFileSystem : public FileSystemWrapper {
  public:
-  FailingWriteFileSystem(FileSystem& inner, size_t fail_at) : inner_(inner), fail_at_(fail_at) {}
+  FailingWriteFileSystem(FileSystem& inner, size_t fail_at)
+      : FileSystemWrapper(inner), fail_at_(fail_at) {}
   size_t writes_seen() const { return writes_; }
 
-  std::unique_ptr<ReadFile> open_read(const std::string& name) override {
-    return inner_.open_read(name);
-  }
   std::unique_ptr<WriteFile> create(const std::string& name) override {
-    return wrap(inner_.create(name));
+    return wrap(target().create(name));
   }
   std::unique_ptr<WriteFile> append(const std::string& name) override {
-    return wrap(inner_.append(name));
+    return wrap(target().append(name));
   }
   std::unique_ptr<WriteFile> create_new(const std::string& name) override {
-    return wrap(inner_.create_new(name));
+    return wrap(target().create_new(name));
   }
-  bool exists(const std::string& name) override { return inner_.exists(name); }
-  bool remove(const std::string& name) override { return inner_.remove(name); }
 
  private:
   std::unique_ptr<WriteFile> wrap(std::unique_ptr<WriteFile> file);
-  FileSystem& inner_;
   size_t fail_at_;
   size_t writes_ = 0;
 };

@@ -16,18 +16,9 @@
 #include "common/viewable_record.h"
 #include "generator/display/null_display.h"
 #include "generator/run_context.h"
+#include "generator/testing/project_records.h"
 
 namespace qz::testing {
-
-// A PCX header of a picture w x h pixels.
-inline std::string pcx_header(uint16_t w, uint16_t h) {
-  std::string bytes(128, '\0');
-  auto* p = reinterpret_cast<uint8_t*>(bytes.data());
-  p[0] = 10;
-  put_u16(p, 8, w);
-  put_u16(p, 10, h);
-  return bytes;
-}
 
 struct ScreensProject {
   static constexpr const char* kBase = "P";
@@ -43,27 +34,16 @@ struct ScreensProject {
   // Adds a hierarchy record and returns its record number.
   uint32_t record(const std::string& wbs, const std::string& name, int32_t viewable_number = 0,
                   const std::string& icon = "", int16_t rect_x1 = 0) {
-    HierarchyRecord r;
-    r.wbs = wbs;
-    r.item_name = name;
-    r.viewable_number = viewable_number;
-    r.icon_file = icon;
-    r.rect_x1 = rect_x1;
-    hierarchy.push_back(r);
+    hierarchy.push_back(hierarchy_record(wbs, name, viewable_number, icon, rect_x1));
     return static_cast<uint32_t>(hierarchy.size() - 1);
   }
   // Adds viewable item n = size + 1 and returns n.
   int32_t viewable_item(const std::string& pathname, const std::string& label,
                         const std::string& icon = "", uint8_t flags = 0) {
-    ViewableRecord v;
-    v.item_number = static_cast<int32_t>(viewable.size() + 1);
-    v.pathname = pathname;
-    v.label = label;
-    v.icon_file = icon;
-    v.item_name = label.empty() ? "VIEW" : label;
-    v.flags = flags;
-    viewable.push_back(v);
-    return v.item_number;
+    const auto n = static_cast<int32_t>(viewable.size() + 1);
+    viewable.push_back(
+        viewable_record(n, pathname, label, label.empty() ? "VIEW" : label, icon, flags));
+    return n;
   }
   // An index entry for record `rec` with key `key` (the level is the key's length).
   void entry(uint32_t rec, const std::string& key, uint8_t flag = 0) {
@@ -90,19 +70,8 @@ struct ScreensProject {
   // Writes the project files and opens them as the set-up does; the index file stands at its
   // start and no entry has been read yet.
   RunContext& open(int8_t viewable_picture_pages = 0) {
-    std::string h, v;
-    for (const HierarchyRecord& r : hierarchy) {
-      uint8_t buf[hierarchy_layout::kSize];
-      encode_hierarchy_record(r, buf);
-      h.append(reinterpret_cast<const char*>(buf), sizeof buf);
-    }
-    for (const ViewableRecord& r : viewable) {
-      uint8_t buf[viewable_layout::kSize];
-      encode_viewable_record(r, buf);
-      v.append(reinterpret_cast<const char*>(buf), sizeof buf);
-    }
-    if (!fs.files.count("P.qzh")) fs.files["P.qzh"] = h;
-    if (!fs.files.count("P.qzv")) fs.files["P.qzv"] = v;
+    if (!fs.files.count("P.qzh")) fs.files["P.qzh"] = record_file_bytes(hierarchy);
+    if (!fs.files.count("P.qzv")) fs.files["P.qzv"] = record_file_bytes(viewable);
     if (!fs.files.count("P.qze")) fs.files["P.qze"] = index_bytes();
     ctx = std::make_unique<RunContext>(RunContext{fs, display, out, {}});
     GenerationState& s = ctx->state;
