@@ -39,14 +39,6 @@ IconFields icon_fields(ItemState& item) {
   return {item.hierarchy.icon_file, item.hierarchy.item_name, item.hierarchy.item_name};
 }
 
-std::string complete_icon_file_name(const std::string& name) {
-  if (name.empty()) return name;
-  const size_t last = name.find_last_of("./\\");
-  if (last != std::string::npos && name[last] == '.') return name;
-  const char end = name.back();
-  return name + (end >= 'A' && end <= 'Z' ? ".PCC" : ".pcc");
-}
-
 IconSize icon_size(RunContext& ctx) {
   GenerationState& state = ctx.state;
   IconFields fields = icon_fields(state.item);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/icon_file_name.h"
 #include "generator/run_context.h"
 
 namespace qz {
@@ -19,9 +20,6 @@ struct IconFields {
   const std::string& name;
 };
 IconFields icon_fields(ItemState& item);
-
-// The name with ".PCC" or ".pcc" appended when it has no extension.
-std::string complete_icon_file_name(const std::string& name);
 
 // Size of the current item's button in screen units: from its icon picture's header, or as a
 // text button from its label. Completes the picture field in memory, may fill the label, and

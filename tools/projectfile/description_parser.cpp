@@ -247,19 +247,30 @@ std::string viewable_where(size_t position, const std::map<int64_t, std::string>
   return where;
 }
 
-void check_screen_size(const Json* settings, int16_t pixels, std::string_view field,
-                       FieldChecker& check) {
+void check_screen_size(int16_t pixels, std::string_view field, FieldChecker& check) {
   if (pixels >= 8 || check.faulted(field)) return;
-  const bool given = settings && settings->is_object() && settings->contains(field);
-  if (!given) {
-    check.fault(field, "not given; the screen needs at least 8 pixels");
-  } else {
-    check.fault(field, std::to_string(pixels) + " pixels, at least 8 needed");
-  }
+  check.fault(field, std::to_string(pixels) + " pixels, at least 8 needed");
+}
+
+// What a settings field left out takes: a 640 x 480 screen, gaps of one character and one
+// text line, and the sample's colours (a blue screen, bright white text and frames, light
+// yellow hot keys, black button faces, light cyan picture and document areas, a red next-page
+// control), so that a description without settings still gives a readable application.
+Settings default_settings() {
+  Settings s;
+  s.column_gap_tenths = 10;
+  const int8_t colours[settings_layout::kColourCount] = {1, 15, 14, 0, 11, 4};
+  for (size_t i = 0; i < settings_layout::kColourCount; ++i) s.colour[i] = colours[i];
+  s.viewable_picture_pages = 0;
+  s.screen_width_px = 640;
+  s.screen_height_px = 480;
+  s.row_gap_tenths = 10;
+  return s;
 }
 
 void read_settings(const Json* settings, ParsedDescription& out) {
   FieldChecker check("settings", out.errors);
+  out.description.settings = default_settings();
   if (settings) {
     if (!settings->is_object()) {
       check.fault("an object expected, got " + describe(*settings));
@@ -267,8 +278,8 @@ void read_settings(const Json* settings, ParsedDescription& out) {
     }
     read_fields(*settings, settings_fields(), check, out.description.settings);
   }
-  check_screen_size(settings, out.description.settings.screen_width_px, "screen_width_px", check);
-  check_screen_size(settings, out.description.settings.screen_height_px, "screen_height_px", check);
+  check_screen_size(out.description.settings.screen_width_px, "screen_width_px", check);
+  check_screen_size(out.description.settings.screen_height_px, "screen_height_px", check);
 }
 
 void read_hierarchy(const Json& list, size_t viewable_count, ParsedDescription& out) {

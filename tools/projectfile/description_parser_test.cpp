@@ -74,6 +74,42 @@ TEST(DescriptionParser, ReadsEveryField) {
   EXPECT_EQ(v.flags, 255);
 }
 
+TEST(DescriptionParser, SettingsLeftOutTakeUsableDefaults) {
+  struct Case {
+    const char* name;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"no settings", R"({"hierarchy": [{"wbs": "1"}]})"},
+      {"empty settings", R"({"settings": {}, "hierarchy": [{"wbs": "1"}]})"},
+      {"empty description", "{}"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse_description(c.json);
+    ASSERT_TRUE(parsed.errors.empty()) << c.name << ": " << parsed.errors[0];
+    const Settings& s = parsed.description.settings;
+    EXPECT_EQ(s.screen_width_px, 640) << c.name;
+    EXPECT_EQ(s.screen_height_px, 480) << c.name;
+    EXPECT_EQ(s.column_gap_tenths, 10) << c.name;
+    EXPECT_EQ(s.row_gap_tenths, 10) << c.name;
+    EXPECT_EQ(s.viewable_picture_pages, 0) << c.name;
+    const int8_t colours[] = {1, 15, 14, 0, 11, 4};
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(s.colour[i], colours[i]) << c.name << " colour " << i;
+  }
+  // A field that is given keeps its value, 0 included, while the others take their default.
+  const auto parsed = parse_description(
+      R"({"settings": {"screen_height_px": 350, "colour_4": 7, "colour_1": 0, "row_gap_tenths": 0}})");
+  ASSERT_TRUE(parsed.errors.empty());
+  const Settings& s = parsed.description.settings;
+  EXPECT_EQ(s.screen_width_px, 640);
+  EXPECT_EQ(s.screen_height_px, 350);
+  EXPECT_EQ(s.colour[0], 0);
+  EXPECT_EQ(s.colour[1], 15);
+  EXPECT_EQ(s.colour[3], 7);
+  EXPECT_EQ(s.row_gap_tenths, 0);
+  EXPECT_EQ(s.column_gap_tenths, 10);
+}
+
 TEST(DescriptionParser, TextIsStoredInCodePage437) {
   const auto parsed = parse_description(description(R"({"wbs": "1", "item_name": "Café ▒ ½"})"));
   ASSERT_TRUE(parsed.errors.empty()) << parsed.errors[0];
@@ -192,8 +228,6 @@ TEST(DescriptionParser, RefusalsNameTheItemAndTheField) {
        "settings: screen_width_px: 7 pixels, at least 8 needed"},
       {"screen too low", description("", "", R"("screen_width_px": 640, "screen_height_px": -480)"),
        "settings: screen_height_px: -480 pixels, at least 8 needed"},
-      {"screen height not given", description("", "", R"("screen_width_px": 640)"),
-       "settings: screen_height_px: not given; the screen needs at least 8 pixels"},
       {"unknown field", description(R"({"wbs": "1", "colour": 3})"),
        R"(hierarchy item 1 (WBS "1"): unknown field "colour")"},
       {"unknown top-level field",

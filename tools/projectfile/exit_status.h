@@ -6,6 +6,7 @@ namespace qz::projectfile {
 
 inline constexpr int kStatusDone = 0;
 inline constexpr int kStatusUsage = 1;
-inline constexpr int kStatusBadData = 2;  // also for files that cannot be read or written
+// Also for files that cannot be read or written, and for a step of build that failed.
+inline constexpr int kStatusBadData = 2;
 
 }  // namespace qz::projectfile

@@ -1,5 +1,8 @@
 #include "tools/projectfile/projectfile_command.h"
 
+#include "common/project_files.h"
+#include "tools/projectfile/application_build.h"
+#include "tools/projectfile/application_checks.h"
 #include "tools/projectfile/description_parser.h"
 #include "tools/projectfile/description_writer.h"
 #include "tools/projectfile/project_loader.h"
@@ -9,7 +12,8 @@ namespace qz::projectfile {
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: projectfile pack DESCRIPTION.json BASE\n"
+    "Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]\n"
+    "       projectfile pack DESCRIPTION.json BASE\n"
     "       projectfile dump BASE\n"
     "       projectfile --help\n"
     "\n"
@@ -17,15 +21,33 @@ constexpr const char* kHelp =
     "the hierarchy file BASE.qzh, the viewable item file BASE.qzv and the settings\n"
     "file BASE.qzg.\n"
     "\n"
-    "  pack  checks the JSON project description and writes the three files; a field\n"
-    "        that does not fit its record is reported with its item and nothing is\n"
-    "        written\n"
-    "  dump  prints the three files, and the index BASE.qze when there is one, as a\n"
-    "        JSON project description that pack turns back into the same files\n"
+    "  build  makes the HTML application OUTDIR/index.html, one page that opens\n"
+    "         from file:// with no network, from a description (an argument ending\n"
+    "         in .json) or from the project BASE: packs or copies it into a staging\n"
+    "         folder, runs indexer and generator (found beside projectfile; the\n"
+    "         generator runs in the folder of the description or of BASE, where\n"
+    "         icon, picture and document names are looked up), and adds the\n"
+    "         pictures and document texts to the page. --templates DIR names the\n"
+    "         template set (default: share/qz/templates/html beside the programs'\n"
+    "         folder). OUTDIR is replaced whole, and only when every step worked;\n"
+    "         it may not be the current folder nor hold the description\n"
+    "  pack   checks the JSON project description and writes the three files; a\n"
+    "         field that does not fit its record is reported with its item and\n"
+    "         nothing is written\n"
+    "  dump   prints the three files, and the index BASE.qze when there is one, as a\n"
+    "         JSON project description that pack turns back into the same files\n"
+    "\n"
+    "pack and build warn of what would break the application: an empty WBS code,\n"
+    "two items with one code, an item whose parent code is absent, two items of\n"
+    "one group with one hot key, icon, picture and document files that are not\n"
+    "found. Settings left out take: screen_width_px 640, screen_height_px 480,\n"
+    "column_gap_tenths 10, row_gap_tenths 10, viewable_picture_pages 0, colours\n"
+    "1 to 6: 1 (blue screen), 15 (white text), 14 (yellow hot keys), 0 (black\n"
+    "buttons), 11 (light cyan picture area), 4 (red next-page control).\n"
     "\n"
     "Text is shown in Unicode and stored in code page 437.\n"
-    "Exit status: 0 done, 1 wrong command line, 2 bad data or a file that cannot be\n"
-    "read or written.\n";
+    "Exit status: 0 done, 1 wrong command line, 2 bad data, a file that cannot be\n"
+    "read or written, or a build step that failed.\n";
 
 int usage_error(std::ostream& err, const std::string& message) {
   err << "projectfile: " << message << "\n"
@@ -53,6 +75,32 @@ bool read_description(FileSystem& fs, const std::string& name, std::string& text
   return true;
 }
 
+// What pack writes may not be what the author meant: a base name that already carries a
+// project file's extension, or an index beside it that still indexes the previous hierarchy.
+std::vector<std::string> base_warnings(const std::string& base, FileSystem& fs) {
+  std::vector<std::string> warnings;
+  const auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return s;
+  };
+  for (const std::string_view ext : {kHierarchyExt, kViewableExt, kSettingsExt, kIndexExt,
+                                     kMainOutputExt, kSideFileExt, kReportExt}) {
+    if (base.size() > ext.size() &&
+        lower(base.substr(base.size() - ext.size())) == lower(std::string(ext))) {
+      warnings.push_back(base + ": BASE is a base name, without extension: this writes " +
+                         project_file_name(base, kHierarchyExt) + ", " +
+                         project_file_name(base, kViewableExt) + " and " +
+                         project_file_name(base, kSettingsExt));
+      break;
+    }
+  }
+  const std::string index = project_file_name(base, kIndexExt);
+  if (fs.exists(index)) {
+    warnings.push_back(index + ": indexes the previous hierarchy: run indexer again");
+  }
+  return warnings;
+}
+
 int pack(const std::string& description_name, const std::string& base, FileSystem& fs,
          FileReplacer& replacer, std::ostream& err) {
   std::string text;
@@ -69,6 +117,10 @@ int pack(const std::string& description_name, const std::string& base, FileSyste
   for (const auto& w : parsed.warnings) {
     err << "projectfile: warning: " << description_name << ": " << w << "\n";
   }
+  for (const auto& w : application_warnings(parsed.description, fs, "", "the current folder")) {
+    err << "projectfile: warning: " << description_name << ": " << w << "\n";
+  }
+  for (const auto& w : base_warnings(base, fs)) err << "projectfile: warning: " << w << "\n";
   err.flush();
   std::string error;
   if (!pack_project(parsed.description, base, fs, replacer, error)) return data_error(err, error);
@@ -87,10 +139,47 @@ int dump(const std::string& base, FileSystem& fs, std::ostream& out, std::ostrea
   return kStatusDone;
 }
 
+// build SOURCE OUTDIR [--templates DIR]; the option may stand anywhere after the command.
+int build(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& replacer,
+          ProgramRunner* runner, std::ostream& out, std::ostream& err) {
+  BuildRequest request;
+  std::vector<std::string> operands;
+  bool templates_given = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--templates" || a.rfind("--templates=", 0) == 0) {
+      if (templates_given) return usage_error(err, "--templates given twice");
+      templates_given = true;
+      if (a == "--templates") {
+        if (++i == args.size()) return usage_error(err, "--templates needs DIR");
+        request.templates = args[i];
+      } else {
+        request.templates = a.substr(12);
+      }
+      if (request.templates.empty()) return usage_error(err, "--templates needs DIR");
+    } else if (a.size() > 1 && a[0] == '-') {
+      return usage_error(err, "unknown option '" + a + "'");
+    } else {
+      operands.push_back(a);
+    }
+  }
+  if (operands.size() != 2) {
+    return usage_error(err, "build needs DESCRIPTION.json or BASE, and OUTDIR");
+  }
+  request.source = operands[0];
+  request.outdir = operands[1];
+  if (!runner) return data_error(err, "build: programs cannot be run here");
+  request.program_folder = own_program_folder();
+  if (request.program_folder.empty()) {
+    return data_error(err, "build: the folder of projectfile cannot be told");
+  }
+  return build_application(request, fs, replacer, *runner, out, err);
+}
+
 }  // namespace
 
 int run_projectfile(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& replacer,
-                    std::ostream& out, std::ostream& err) {
+                    std::ostream& out, std::ostream& err, ProgramRunner* runner) {
   for (const auto& a : args) {
     if (a == "--help" || a == "-h") {
       out << kHelp;
@@ -99,6 +188,7 @@ int run_projectfile(const std::vector<std::string>& args, FileSystem& fs, FileRe
       return kStatusDone;
     }
   }
+  if (!args.empty() && args[0] == "build") return build(args, fs, replacer, runner, out, err);
   for (const auto& a : args) {
     if (a.size() > 1 && a[0] == '-') return usage_error(err, "unknown option '" + a + "'");
   }

@@ -1,0 +1,141 @@
+#include "tools/projectfile/application_checks.h"
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "common/icon_file_name.h"
+#include "tools/projectfile/cp437.h"
+
+namespace qz::projectfile {
+namespace {
+
+// A field's bytes shown as the description writes them: a JSON string of Unicode text.
+std::string quoted(const std::string& bytes) {
+  return nlohmann::json(cp437_to_utf8(bytes)).dump();
+}
+
+std::string hierarchy_where(size_t index, const HierarchyRecord& r) {
+  return "hierarchy item " + std::to_string(index + 1) + " (WBS " + quoted(r.wbs) + ")";
+}
+
+bool letter_or_key_equal(char a, char b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return lower(a) == lower(b);
+}
+
+// The parent's code of an item: its code without the last character (one character a level).
+std::string parent_code(const std::string& wbs) { return wbs.substr(0, wbs.size() - 1); }
+
+class Checker {
+ public:
+  Checker(const ProjectDescription& project, FileSystem& fs, const std::string& folder,
+          const std::string& folder_words)
+      : project_(project), fs_(fs), folder_(folder), folder_words_(folder_words) {}
+
+  std::vector<std::string> run() {
+    std::map<std::string, size_t> first_with_code;
+    for (size_t i = 0; i < project_.hierarchy.size(); ++i) {
+      const HierarchyRecord& r = project_.hierarchy[i];
+      if (is_deleted(r)) continue;
+      if (r.wbs.empty()) {
+        warn(hierarchy_where(i, r) + ": wbs: empty; the index makes it a second start_up "
+                                     "screen, which hides the top level");
+        continue;
+      }
+      const auto [at, added] = first_with_code.emplace(r.wbs, i);
+      if (!added) {
+        warn(hierarchy_where(i, r) + ": wbs: the code of " +
+             hierarchy_where(at->second, project_.hierarchy[at->second]) +
+             " too; their screens and hot keys get mixed up");
+      }
+    }
+    for (size_t i = 0; i < project_.hierarchy.size(); ++i) {
+      const HierarchyRecord& r = project_.hierarchy[i];
+      if (is_deleted(r) || r.wbs.size() < 2) continue;
+      const std::string parent = parent_code(r.wbs);
+      if (first_with_code.count(parent) == 0) {
+        warn(hierarchy_where(i, r) + ": wbs: no item has the parent code " + quoted(parent) +
+             ", so no screen reaches this item");
+      }
+    }
+    check_hot_keys();
+    check_files();
+    return warnings_;
+  }
+
+ private:
+  void warn(std::string message) { warnings_.push_back(std::move(message)); }
+
+  // Two items of one group (the children of one item, or the top level) with one hot key.
+  void check_hot_keys() {
+    std::map<std::string, std::vector<size_t>> groups;
+    for (size_t i = 0; i < project_.hierarchy.size(); ++i) {
+      const HierarchyRecord& r = project_.hierarchy[i];
+      if (is_deleted(r) || r.wbs.empty() || r.hot_key == '\0') continue;
+      groups[parent_code(r.wbs)].push_back(i);
+    }
+    for (const auto& [parent, members] : groups) {
+      for (size_t m = 1; m < members.size(); ++m) {
+        const HierarchyRecord& r = project_.hierarchy[members[m]];
+        for (size_t earlier = 0; earlier < m; ++earlier) {
+          const HierarchyRecord& e = project_.hierarchy[members[earlier]];
+          if (!letter_or_key_equal(e.hot_key, r.hot_key)) continue;
+          warn(hierarchy_where(members[m], r) + ": hot_key: " +
+               quoted(std::string(1, r.hot_key)) + " is the hot key of " +
+               hierarchy_where(members[earlier], e) +
+               " too, on the same screen; the key opens only the first");
+          break;
+        }
+      }
+    }
+  }
+
+  // The pictures and documents the generated application shows: the picture of each item
+  // (the viewable item's for an item with one), and each viewable item's picture or document.
+  void check_files() {
+    std::set<size_t> viewables_checked;
+    for (size_t i = 0; i < project_.hierarchy.size(); ++i) {
+      const HierarchyRecord& r = project_.hierarchy[i];
+      if (is_deleted(r)) continue;
+      if (r.viewable_number <= 0) {
+        check_file(hierarchy_where(i, r), "icon_file", complete_icon_file_name(r.icon_file));
+        continue;
+      }
+      const auto v = static_cast<size_t>(r.viewable_number);
+      if (v > project_.viewable_items.size() || !viewables_checked.insert(v).second) continue;
+      const ViewableRecord& item = project_.viewable_items[v - 1];
+      const std::string where =
+          "viewable item " + std::to_string(v) + " (shown by WBS " + quoted(r.wbs) + ")";
+      check_file(where, "icon_file", complete_icon_file_name(item.icon_file));
+      check_file(where, "pathname", item.pathname);
+    }
+  }
+
+  void check_file(const std::string& where, const char* field, const std::string& name) {
+    if (name.empty() || fs_.exists(name_from_folder(folder_, name))) return;
+    warn(where + ": " + field + ": " + quoted(name) + " is not found from " + folder_words_ +
+         "; the application shows its name instead");
+  }
+
+  const ProjectDescription& project_;
+  FileSystem& fs_;
+  const std::string& folder_;
+  const std::string& folder_words_;
+  std::vector<std::string> warnings_;
+};
+
+}  // namespace
+
+std::string name_from_folder(const std::string& folder, const std::string& name) {
+  if (folder.empty() || name.empty() || name[0] == '/' || name[0] == '\\') return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::vector<std::string> application_warnings(const ProjectDescription& project,
+                                              FileSystem& fs, const std::string& folder,
+                                              const std::string& folder_words) {
+  return Checker(project, fs, folder, folder_words).run();
+}
+
+}  // namespace qz::projectfile

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/file_system.h"
+#include "tools/projectfile/project_description.h"
+
+// Checks of a description whose fields all fit their records but that would still give a
+// broken application: items that hide others or that no screen reaches, hot keys that clash,
+// pictures and documents that are not there. Each finding is one warning naming the item, its
+// WBS code and the field, as the faults of the description parser do.
+namespace qz::projectfile {
+
+// `folder` is where the generator will look up icon, picture and document names: "" for the
+// current folder. `folder_words` names it in the messages ("the current folder").
+std::vector<std::string> application_warnings(const ProjectDescription& project,
+                                              FileSystem& fs, const std::string& folder,
+                                              const std::string& folder_words);
+
+// A name as the programs look it up from `folder`: absolute names (a leading '/' or '\') stand
+// as they are, others are taken from the folder.
+std::string name_from_folder(const std::string& folder, const std::string& name);
+
+}  // namespace qz::projectfile

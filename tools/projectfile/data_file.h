@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Reads a file whose name comes from a project's records (a picture or a document). The name
+// is looked up as DOS would; only a regular file is read: a FIFO, a device or a folder is
+// refused without blocking, and nothing larger than `limit` bytes is read.
+namespace qz::projectfile {
+
+enum class DataFileResult { kRead, kNotFound, kNotAFile, kTooLarge, kReadError };
+
+DataFileResult read_data_file(const std::string& name, size_t limit, std::vector<uint8_t>& bytes);
+
+}  // namespace qz::projectfile

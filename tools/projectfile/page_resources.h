@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/projectfile/data_file.h"
+#include "tools/projectfile/project_description.h"
+
+// The pictures and document texts that a generated HTML page shows, as data lines added
+// after the page's own lines (which follow its "<plaintext hidden>" tag, so they are read as
+// plain text and never as markup):
+//   screenwidth=640            the screen the picture sizes are pixels of
+//   screenheight=480
+//   picture=ANCHOR.PCC         a picture, named as the page's items name it
+//   picturesize=48x32          its width and height in pixels
+//   png=iVBORw0KGgo...         the picture as a PNG file, in base64
+//   document=HISTORY.TXT       a document, named as the page's items name it
+//   text=SGFyYm91...           its text (code page 437 bytes, LF line ends), in base64
+// A picture or document that cannot be read or decoded gets no lines: the page keeps its
+// labelled box for it.
+namespace qz::projectfile {
+
+// Reads one file named by the records, as read_data_file does.
+using DataFileReading =
+    std::function<DataFileResult(const std::string& name, size_t limit, std::vector<uint8_t>&)>;
+
+inline constexpr size_t kMaxPictureFileBytes = 32u << 20;
+
+struct PageResources {
+  std::string lines;  // data lines, each ended by CR LF as the generator ends the page's lines
+  size_t pictures = 0;
+  size_t documents = 0;
+  // One note per picture or document that is left out, e.g.
+  // `picture "ANCHOR.PCC": not found`, `document "DATA.BIN": not text (it holds NUL bytes)`.
+  std::vector<std::string> notes;
+};
+
+// `folder` is where the names are looked up from ("" for the current folder).
+PageResources page_resources(const ProjectDescription& project, const std::string& folder,
+                             const DataFileReading& read);
+
+// RFC 4648 base64 with padding.
+std::string base64(const uint8_t* bytes, size_t size);
+
+}  // namespace qz::projectfile

@@ -1,0 +1,138 @@
+#include "tools/projectfile/pcx_picture.h"
+
+#include <array>
+
+#include "common/little_endian.h"
+
+namespace qz::projectfile {
+namespace {
+
+constexpr size_t kHeaderSize = 128;
+constexpr size_t kManufacturer = 0, kEncoding = 2, kBitsPerPixel = 3;
+constexpr size_t kXmin = 4, kYmin = 6, kXmax = 8, kYmax = 10;
+constexpr size_t kHeaderPalette = 16, kPlanes = 65, kBytesPerLine = 66;
+constexpr size_t kPalette256Size = 769;  // the byte 0x0C, then 256 RGB triples
+constexpr uint8_t kPalette256Mark = 0x0C;
+
+// The 16 colours of the PC, for 16-colour pictures whose header palette is all black.
+constexpr std::array<uint8_t, 48> kStandardPalette = {
+    0x00, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0x00, 0x00, 0xAA, 0xAA,
+    0xAA, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA,
+    0x55, 0x55, 0x55, 0x55, 0x55, 0xFF, 0x55, 0xFF, 0x55, 0x55, 0xFF, 0xFF,
+    0xFF, 0x55, 0x55, 0xFF, 0x55, 0xFF, 0xFF, 0xFF, 0x55, 0xFF, 0xFF, 0xFF};
+
+bool fail(std::string& why, const char* reason) {
+  why = reason;
+  return false;
+}
+
+// The image data unpacked, plane line after plane line.
+bool unpack(const uint8_t* data, size_t size, bool encoded, size_t total,
+            std::vector<uint8_t>& out) {
+  out.resize(total);
+  if (!encoded) {
+    if (size < total) return false;
+    std::copy(data, data + total, out.begin());
+    return true;
+  }
+  size_t at = 0, filled = 0;
+  while (filled < total) {
+    if (at >= size) return false;
+    const uint8_t c = data[at++];
+    size_t count = 1;
+    uint8_t value = c;
+    if ((c & 0xC0) == 0xC0) {
+      if (at >= size) return false;
+      count = c & 0x3Fu;
+      value = data[at++];
+    }
+    // A run that reaches past the last line only fills what is left.
+    for (size_t i = 0; i < count && filled < total; ++i) out[filled++] = value;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool decode_pcx(const uint8_t* bytes, size_t size, RgbPicture& picture, std::string& why) {
+  if (size < kHeaderSize || bytes[kManufacturer] != 0x0A) return fail(why, "not a PCX file");
+  const uint8_t encoding = bytes[kEncoding];
+  if (encoding > 1) return fail(why, "an encoding other than run-length");
+  const unsigned bits = bytes[kBitsPerPixel];
+  const unsigned planes = bytes[kPlanes];
+  const uint16_t xmin = get_u16(bytes, kXmin), xmax = get_u16(bytes, kXmax);
+  const uint16_t ymin = get_u16(bytes, kYmin), ymax = get_u16(bytes, kYmax);
+  const size_t bytes_per_line = get_u16(bytes, kBytesPerLine);
+  if (xmax < xmin || ymax < ymin) return fail(why, "a picture of no pixels");
+  const uint32_t width = xmax - xmin + 1u, height = ymax - ymin + 1u;
+  if (static_cast<uint64_t>(width) * height > kMaxPicturePixels) {
+    return fail(why, "a picture too large");
+  }
+
+  const bool packed = planes == 1 && (bits == 1 || bits == 2 || bits == 4);
+  const bool bit_planes = bits == 1 && planes >= 2 && planes <= 4;
+  const bool indexed256 = bits == 8 && planes == 1;
+  const bool true_colour = bits == 8 && (planes == 3 || planes == 4);
+  if (!packed && !bit_planes && !indexed256 && !true_colour) {
+    return fail(why, "a form of PCX picture it does not know");
+  }
+  if (bytes_per_line * 8 < static_cast<uint64_t>(width) * bits) {
+    return fail(why, "lines too short for the picture's width");
+  }
+
+  const uint8_t* palette = bytes + kHeaderPalette;
+  size_t data_end = size;
+  if (indexed256) {
+    if (size < kHeaderSize + kPalette256Size ||
+        bytes[size - kPalette256Size] != kPalette256Mark) {
+      return fail(why, "no 256-colour palette at the end");
+    }
+    palette = bytes + size - kPalette256Size + 1;
+    data_end = size - kPalette256Size;
+  } else if (!true_colour) {
+    bool black = true;
+    for (size_t i = 0; i < 48; ++i) black = black && palette[i] == 0;
+    if (bits * planes == 1 && std::equal(palette, palette + 3, palette + 3)) {
+      static constexpr uint8_t kBlackWhite[48] = {0, 0, 0, 0xFF, 0xFF, 0xFF};
+      palette = kBlackWhite;
+    } else if (black) {
+      palette = kStandardPalette.data();
+    }
+  }
+
+  const size_t line_bytes = bytes_per_line * planes;
+  std::vector<uint8_t> data;
+  if (!unpack(bytes + kHeaderSize, data_end - kHeaderSize, encoding == 1,
+              line_bytes * height, data)) {
+    return fail(why, "picture data that stops short");
+  }
+
+  picture.width = width;
+  picture.height = height;
+  picture.rgb.assign(static_cast<size_t>(width) * height * 3, 0);
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* line = data.data() + y * line_bytes;
+    uint8_t* out = picture.rgb.data() + static_cast<size_t>(y) * width * 3;
+    for (uint32_t x = 0; x < width; ++x, out += 3) {
+      if (true_colour) {
+        for (size_t c = 0; c < 3; ++c) out[c] = line[c * bytes_per_line + x];
+        continue;
+      }
+      unsigned index = 0;
+      if (indexed256) {
+        index = line[x];
+      } else {
+        for (unsigned p = 0; p < planes; ++p) {
+          const size_t bit = static_cast<size_t>(x) * bits;
+          const uint8_t byte = line[p * bytes_per_line + bit / 8];
+          const unsigned value = (byte >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+          index |= value << (p * bits);
+        }
+      }
+      for (size_t c = 0; c < 3; ++c) out[c] = palette[index * 3 + c];
+    }
+  }
+  return true;
+}
+
+}  // namespace qz::projectfile
