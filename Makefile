@@ -19,10 +19,9 @@ test: build browser-setup
 asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DQZ_SANITIZE=ON"
 
-# The demo: packs examples/sample.json, indexes it and generates it with the HTML templates
-# into $(BUILD)/demo/index.html.
+# The demo: the sample description built into the HTML application $(BUILD)/demo/index.html.
 demo: build
-	tools/demo.sh $(BUILD)/bin $(BUILD)/demo
+	$(BUILD)/bin/projectfile build examples/sample.json $(BUILD)/demo
 
 # What the browser test of the HTML application needs (Chromium, node, playwright-core).
 browser-setup:

@@ -1,6 +1,6 @@
 #!/bin/sh
-# The HTML application in a browser: builds the demo (examples/sample.json packed, indexed
-# and generated with templates/html) beside BINDIR, then drives it in headless Chromium.
+# The HTML application in a browser: builds the demo (projectfile build of
+# examples/sample.json) beside BINDIR, then drives it in headless Chromium.
 #   sh tests/html_demo_test.sh BINDIR
 set -eu
 if [ $# -ne 1 ]; then
@@ -16,10 +16,12 @@ command -v node >/dev/null 2>&1 || missing="$missing node"
 command -v chromium >/dev/null 2>&1 || missing="$missing chromium"
 [ -f "$src/tests/browser/node_modules/playwright-core/package.json" ] ||
   missing="$missing playwright-core"
+[ -f "$src/tests/browser/node_modules/@axe-core/playwright/package.json" ] ||
+  missing="$missing @axe-core/playwright"
 if [ -n "$missing" ]; then
   echo "missing:$missing (tools/setup.sh --browser installs them; make test runs it)" >&2
   exit 1
 fi
 
-sh "$src/tools/demo.sh" "$bindir" "$demo"
+"$bindir/projectfile" build "$src/examples/sample.json" "$demo" >/dev/null
 exec node "$src/tests/browser/html_demo_test.mjs" "$bindir" "$demo"

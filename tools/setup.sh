@@ -8,6 +8,7 @@ command -v g++ >/dev/null 2>&1 || need="$need g++"
 command -v tmux >/dev/null 2>&1 || need="$need tmux"
 command -v ppmtopcx >/dev/null 2>&1 || need="$need netpbm"
 [ -f /usr/include/nlohmann/json.hpp ] || need="$need nlohmann-json3-dev"
+[ -f /usr/include/png.h ] || need="$need libpng-dev"
 if [ -n "$need" ]; then
   echo "installing:$need"
   SUDO=""
@@ -37,7 +38,8 @@ fi
 
 # With --browser, also what the browser test of the HTML application needs: Debian's
 # Chromium, Node.js and the npm packages of tests/browser (playwright-core drives the
-# system's Chromium and never downloads a browser of its own).
+# system's Chromium and never downloads a browser of its own; @axe-core/playwright runs the
+# axe-core accessibility rules in it).
 if [ "${1:-}" = "--browser" ]; then
   need=""
   command -v chromium >/dev/null 2>&1 || need="$need chromium"
@@ -52,7 +54,8 @@ if [ "${1:-}" = "--browser" ]; then
     $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need
   fi
   browser_dir="$(cd "$(dirname "$0")/.." && pwd)/tests/browser"
-  if [ ! -f "$browser_dir/node_modules/playwright-core/package.json" ]; then
+  if [ ! -f "$browser_dir/node_modules/playwright-core/package.json" ] ||
+    [ ! -f "$browser_dir/node_modules/@axe-core/playwright/package.json" ]; then
     echo "installing: npm packages of tests/browser"
     (cd "$browser_dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
   fi

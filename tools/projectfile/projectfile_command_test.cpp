@@ -42,6 +42,13 @@ TEST(ProjectfileCommand, WrongCommandLinesEndWithStatus1) {
       {{"dump", "p", "q"}, "dump needs BASE"},
       {{"unpack", "p"}, "unknown command 'unpack'"},
       {{"dump", "-v", "p"}, "unknown option '-v'"},
+      {{"build"}, "build needs DESCRIPTION.json or BASE, and OUTDIR"},
+      {{"build", "d.json"}, "build needs DESCRIPTION.json or BASE, and OUTDIR"},
+      {{"build", "d.json", "out", "more"}, "build needs DESCRIPTION.json or BASE, and OUTDIR"},
+      {{"build", "d.json", "out", "--templates"}, "--templates needs DIR"},
+      {{"build", "d.json", "out", "--templates="}, "--templates needs DIR"},
+      {{"build", "--templates", "a", "d.json", "out", "--templates=b"}, "--templates given twice"},
+      {{"build", "d.json", "out", "-t"}, "unknown option '-t'"},
   };
   for (const auto& c : cases) {
     MemoryFileSystem fs;
@@ -55,11 +62,16 @@ TEST(ProjectfileCommand, WrongCommandLinesEndWithStatus1) {
 }
 
 TEST(ProjectfileCommand, HelpGoesToStandardOutput) {
-  for (const auto& args : {std::vector<std::string>{"--help"}, {"pack", "--help"}, {"-h"}}) {
+  for (const auto& args : {std::vector<std::string>{"--help"}, {"pack", "--help"}, {"-h"},
+                           {"build", "d.json", "out", "--help"}}) {
     MemoryFileSystem fs;
     const CommandRun r = run(fs, args);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("Usage: projectfile pack DESCRIPTION.json BASE\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]\n"
+                          "       projectfile pack DESCRIPTION.json BASE\n",
+                          0),
+              0u)
+        << r.out;
     EXPECT_EQ(r.err, "");
   }
 }
@@ -87,6 +99,68 @@ TEST(ProjectfileCommand, ARecordTheGeneratorTakesForDamagedIsWrittenWithAWarning
             "projectfile: warning: d.json: viewable item 1: item_number 2 is not its position; "
             "the generator takes the record for damaged\n");
   EXPECT_EQ(fs.files["p.qzv"].size(), 228u);
+}
+
+// Each case that would give a broken application is warned of, and the files are written.
+TEST(ProjectfileCommand, PackWarnsOfWhatBreaksTheApplication) {
+  struct Case {
+    const char* name;
+    std::string hierarchy;
+    std::vector<std::string> files;  // besides d.json
+    std::string base;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"empty WBS", R"({"wbs": ""}, {"wbs": "1"})", {}, "p",
+       R"(d.json: hierarchy item 1 (WBS ""): wbs: empty; the index makes it a second start_up )"
+       "screen, which hides the top level"},
+      {"duplicate WBS", R"({"wbs": "1"}, {"wbs": "2"}, {"wbs": "1"})", {}, "p",
+       R"(d.json: hierarchy item 3 (WBS "1"): wbs: the code of hierarchy item 1 (WBS "1") too; )"
+       "their screens and hot keys get mixed up"},
+      {"absent parent", R"({"wbs": "1"}, {"wbs": "123"})", {}, "p",
+       R"(d.json: hierarchy item 2 (WBS "123"): wbs: no item has the parent code "12", so no )"
+       "screen reaches this item"},
+      {"hot keys of one group in either case",
+       R"({"wbs": "1", "hot_key": "x"}, {"wbs": "2", "hot_key": "y"}, {"wbs": "3", "hot_key": "X"})",
+       {}, "p",
+       R"(d.json: hierarchy item 3 (WBS "3"): hot_key: "X" is the hot key of hierarchy item 1 )"
+       R"((WBS "1") too, on the same screen; the key opens only the first)"},
+      {"icon file not found", R"({"wbs": "1", "icon_file": "ANCHOR"})", {}, "p",
+       R"(d.json: hierarchy item 1 (WBS "1"): icon_file: "ANCHOR.PCC" is not found from the )"
+       "current folder; the application shows its name instead"},
+      {"picture of a viewable item not found", R"({"wbs": "1", "viewable_number": 1})", {}, "p",
+       R"(d.json: viewable item 1 (shown by WBS "1"): pathname: "MAP.PCX" is not found from the )"
+       "current folder; the application shows its name instead"},
+      {"an index beside the files", R"({"wbs": "1"})", {"p.qze"}, "p",
+       "p.qze: indexes the previous hierarchy: run indexer again"},
+      {"a base name with an extension", R"({"wbs": "1"})", {}, "cafe.QZH",
+       "cafe.QZH: BASE is a base name, without extension: this writes cafe.QZH.qzh, "
+       "cafe.QZH.qzv and cafe.QZH.qzg"},
+  };
+  for (const auto& c : cases) {
+    MemoryFileSystem fs;
+    fs.files["d.json"] = R"({"hierarchy": [)" + c.hierarchy +
+                         R"(], "viewable_items": [{"pathname": "MAP.PCX"}]})";
+    for (const auto& f : c.files) fs.files[f] = "";
+    const CommandRun r = run(fs, {"pack", "d.json", c.base});
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.err, "projectfile: warning: " + c.warning + "\n") << c.name;
+    EXPECT_EQ(fs.files.count(c.base + ".qzh"), 1u) << c.name;
+  }
+}
+
+TEST(ProjectfileCommand, ADescriptionThatWorksGivesNoWarning) {
+  MemoryFileSystem fs;
+  fs.files["d.json"] = R"({"hierarchy": [{"wbs": "1", "hot_key": "a", "icon_file": "A"},
+                                          {"wbs": "2", "hot_key": "b"},
+                                          {"wbs": "11", "hot_key": "a", "viewable_number": 1},
+                                          {"wbs": "0", "hot_key": "a"}, {"wbs": "05"},
+                                          {"wbs": "07", "icon_file": "GONE"}],
+                          "viewable_items": [{"pathname": "DOC.TXT", "icon_file": "b.pcc"}]})";
+  for (const char* f : {"A.PCC", "DOC.TXT", "b.pcc"}) fs.files[f] = "";
+  const CommandRun r = run(fs, {"pack", "d.json", "p"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(ProjectfileCommand, MissingFilesEndWithStatus2) {
