@@ -12,6 +12,7 @@ export function readApplication(path) {
   let screen = null;
   let item = null;
   let hotFor = null;
+  const settings = { width: 640, height: 480 };
   for (let line of text.slice(start).split(/\r?\n/).slice(1)) {
     line = line.replace(/^ +/, '');
     if (line.startsWith(',x ')) line = line.slice(3);
@@ -25,6 +26,8 @@ export function readApplication(path) {
       if (!byName.has(value)) byName.set(value, screen);
       item = null;
     } else if (!screen) {
+      if (key === 'screenwidth') settings.width = Number(value);
+      if (key === 'screenheight') settings.height = Number(value);
       continue;
     } else if (key === 'end') {
       screen = null;
@@ -42,7 +45,7 @@ export function readApplication(path) {
       item.data[key] = value;
     }
   }
-  return { screens, byName };
+  return { screens, byName, settings };
 }
 
 // A value as the page's script holds it: the page is read as windows-1252.
@@ -105,4 +108,21 @@ export function childScreen(app, item) {
   if (!s) return null;
   const own = s.items.every((o) => isButton(o) && o.data.wbs === item.data.wbs);
   return own && s.data.next === undefined ? null : s;
+}
+
+// A document's text as its screen shows it, read independently of projectfile: a Ctrl-Z ends
+// it, CR LF and LF end lines, tabs go to every 8th column, every other byte is its code page
+// 437 character. Null when the file is not text (a NUL byte, or more than 1 MB).
+export function documentShown(bytes) {
+  if (bytes.length > 1 << 20 || bytes.includes(0)) return null;
+  const end = bytes.indexOf(0x1a);
+  const text = bytes.subarray(0, end < 0 ? bytes.length : end).toString('latin1').replace(/\r\n/g, '\n');
+  return text.split('\n').map((line) => {
+    let out = '';
+    for (const ch of line) {
+      if (ch === '\t') out += ' '.repeat(8 - (out.length % 8));
+      else out += asShown(ch);
+    }
+    return out;
+  }).join('\n');
 }

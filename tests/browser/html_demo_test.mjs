@@ -1,21 +1,27 @@
 // Opens the generated HTML application in headless Chromium and checks it against the
-// generated text: the buttons of the first screen stand where the generator placed them, a
-// button opens its child screen, the next-page control opens the continuation screen, a hot
-// key works, and record texts full of markup stay text. Saves a screenshot of the first
-// screen.
+// generated text: the buttons of every screen stand where the generator placed them, a button
+// opens its child screen, the next-page control opens the continuation screen, a hot key
+// works, the arrow keys move the focus, pictures are drawn at their size with the colours of
+// their files, documents show their text, labels never break inside a word, axe-core finds
+// nothing on any screen, and record texts full of markup stay text. A fixture project holds
+// one picture of each PCX form and malformed ones. Saves a screenshot of the first screen
+// beside DEMODIR.
 //   node html_demo_test.mjs BINDIR DEMODIR
 import { chromium } from 'playwright-core';
+import AxeBuilder from '@axe-core/playwright';
 import { execFileSync } from 'node:child_process';
 import {
-  accessSync, constants, copyFileSync, mkdtempSync, readdirSync, rmSync, symlinkSync,
+  accessSync, constants, copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync,
+  symlinkSync, writeFileSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { delimiter, join, resolve } from 'node:path';
+import { delimiter, dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import {
-  asPage, asShown, childScreen, isButton, itemBox, nextBox, readApplication,
+  asPage, asShown, childScreen, documentShown, isButton, itemBox, nextBox, readApplication,
 } from './application_text.mjs';
 import { writeProject } from './project_files.mjs';
+import { formPicture, palette, pattern, readPpm, writePcx } from './pcx_files.mjs';
 
 const [bindirArg, demoDirArg] = process.argv.slice(2);
 if (!bindirArg || !demoDirArg) {
@@ -25,6 +31,7 @@ if (!bindirArg || !demoDirArg) {
 const bindir = resolve(bindirArg);
 const demoDir = resolve(demoDirArg);
 const templateDir = fileURLToPath(new URL('../../templates/html/', import.meta.url));
+const examplesDir = fileURLToPath(new URL('../../examples/', import.meta.url));
 
 let passed = 0;
 let failed = 0;
@@ -65,12 +72,16 @@ async function shownScreen(page) {
       name: stage.dataset.screen,
       width: s.width,
       height: s.height,
-      items: [...stage.querySelectorAll('[data-item]')].map((el) => ({
-        index: Number(el.dataset.item),
-        wbs: el.dataset.wbs,
-        label: (el.querySelector('.label, .title') ?? el).textContent,
-        box: box(el),
-      })),
+      items: [...stage.querySelectorAll('[data-item]')].map((el) => {
+        const img = el.querySelector('img');
+        return {
+          index: Number(el.dataset.item),
+          wbs: el.dataset.wbs,
+          label: img ? img.alt : (el.querySelector('.label, .title') ?? el).textContent,
+          drawn: img !== null,
+          box: box(el),
+        };
+      }),
       next: next ? box(next) : null,
     };
   });
@@ -133,6 +144,156 @@ async function checkScreen(page, app, name, expectLabel) {
   }
 }
 
+// The pictures of the shown screen: each is drawn at its size in pixels of the generator's
+// screen, scaled with the stage, with the colours of `expect(item)` ({ width, height, rgb }),
+// or, when that is null, the item keeps its labelled box.
+async function checkPictures(page, app, name, expect) {
+  const screen = app.byName.get(name);
+  const settings = app.settings;
+  let drawn = 0;
+  for (const it of screen.items) {
+    const role = it.role === 'icon' ? 'icon' : it.role === 'picture' ? 'picture' : null;
+    if (!role) continue;
+    const want = expect(it);
+    const shown = await page.evaluate(async (index) => {
+      const el = document.querySelector(`#stage [data-item="${index}"]`);
+      if (!el) return null;
+      const img = el.querySelector('img');
+      const stage = document.getElementById('stage').getBoundingClientRect();
+      if (!img) {
+        return { img: false, label: (el.querySelector('.label, .title') ?? el).textContent,
+          pic: (el.querySelector('.pic, .path') ?? { textContent: null }).textContent };
+      }
+      await img.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = img.naturalWidth;
+      canvas.height = img.naturalHeight;
+      const g = canvas.getContext('2d');
+      g.drawImage(img, 0, 0);
+      const data = g.getImageData(0, 0, canvas.width, canvas.height).data;
+      let rgb = '';
+      for (let i = 0; i < data.length; i += 4) {
+        rgb += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
+      }
+      const r = img.getBoundingClientRect();
+      return { img: true, src: img.src.slice(0, 22), alt: img.alt, naturalWidth: img.naturalWidth,
+        naturalHeight: img.naturalHeight, width: r.width, height: r.height,
+        stageWidth: stage.width, stageHeight: stage.height, rgb: btoa(rgb) };
+    }, it.index);
+    const what = `screen ${name}: ${role} of ${it.data.wbs} (${it.data.icon ?? it.data.path})`;
+    if (!check(shown !== null, `${what} is shown`)) continue;
+    if (!want) {
+      check(!shown.img, `${what} cannot be decoded and keeps its labelled box`);
+      if (!shown.img && role === 'icon') {
+        check(shown.pic === asShown(it.data.icon), `${what}: the box names ${shown.pic}`);
+      }
+      continue;
+    }
+    if (!check(shown.img, `${what} is drawn`)) continue;
+    drawn++;
+    check(shown.src === 'data:image/png;base64,', `${what} travels in the page (${shown.src})`);
+    check(shown.alt === asShown(it.data.label || it.data.name || it.data.wbs),
+      `${what}: alternative text "${shown.alt}"`);
+    check(shown.naturalWidth === want.width && shown.naturalHeight === want.height,
+      `${what}: ${shown.naturalWidth} x ${shown.naturalHeight} pixels, file ${want.width} x ${want.height}`);
+    const w = (want.width / settings.width) * shown.stageWidth;
+    const h = (want.height / settings.height) * shown.stageHeight;
+    check(Math.abs(shown.width - w) <= 1 && Math.abs(shown.height - h) <= 1,
+      `${what}: drawn ${shown.width.toFixed(1)} x ${shown.height.toFixed(1)}, scaled size ${w.toFixed(1)} x ${h.toFixed(1)}`);
+    const got = Buffer.from(shown.rgb, 'base64');
+    let wrong = -1;
+    for (let i = 0; i < want.rgb.length && wrong < 0; i++) if (got[i] !== want.rgb[i]) wrong = i;
+    check(got.length === want.rgb.length && wrong < 0,
+      `${what}: pixel colours as in the file` + (wrong < 0 ? '' : `; pixel ${Math.floor(wrong / 3)} is `
+        + `${[...got.subarray(wrong - (wrong % 3), wrong - (wrong % 3) + 3)]}, file `
+        + `${[...want.rgb.subarray(wrong - (wrong % 3), wrong - (wrong % 3) + 3)]}`));
+  }
+  return drawn;
+}
+
+// No label of the shown screen breaks inside a word, and none reaches past its button.
+async function checkLabels(page, name) {
+  const faults = await page.evaluate(() => {
+    const out = [];
+    for (const label of document.querySelectorAll('#stage .label')) {
+      const text = label.textContent;
+      const range = document.createRange();
+      const walker = document.createTreeWalker(label, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        for (const m of node.data.matchAll(/\S+/g)) {
+          range.setStart(node, m.index);
+          range.setEnd(node, m.index + m[0].length);
+          const lines = new Set([...range.getClientRects()].map((r) => Math.round(r.top)));
+          if (lines.size > 1) out.push(`"${text}" breaks inside "${m[0]}"`);
+        }
+      }
+      const box = label.parentElement.getBoundingClientRect();
+      const r = label.getBoundingClientRect();
+      if (label.scrollWidth > label.clientWidth + 1 || r.left < box.left - 1 || r.right > box.right + 1) {
+        out.push(`"${text}" is wider than its button`);
+      }
+    }
+    return out;
+  });
+  for (const f of faults) check(false, `screen ${name}: ${f}`);
+}
+
+// axe-core, all its default rules.
+async function checkAxe(page, name) {
+  const result = await new AxeBuilder({ page }).analyze();
+  for (const v of result.violations) {
+    check(false, `screen ${name}: axe ${v.id} (${v.impact}): ${v.nodes.length} nodes, first `
+      + `${v.nodes[0]?.target.join(' ')}: ${v.help}`);
+  }
+  check(result.passes.length > 0, `screen ${name}: axe ran its rules`);
+}
+
+async function focused(page) {
+  return page.evaluate(() => {
+    const el = document.activeElement;
+    const style = getComputedStyle(el);
+    return { item: el.dataset?.item, next: el.classList.contains('next'),
+      outline: style.outlineStyle, outlineWidth: parseFloat(style.outlineWidth) };
+  });
+}
+
+// The arrow keys on the first screen: Right and Left go along a row of buttons, Down and Up
+// between rows, to the nearest button; the focus is always drawn.
+async function checkArrowKeys(page, app) {
+  await page.keyboard.press('Home');
+  await waitForScreen(page, 'start_up');
+  const shown = await shownScreen(page);
+  const centre = (e) => ({ x: e.box.x + e.box.w / 2, y: e.box.y + e.box.h / 2 });
+  const buttons = shown.items.filter((e) => isButton(app.byName.get('start_up').items[e.index]));
+  // Buttons of a row stand on its top line.
+  const rows = [...new Set(buttons.map((e) => Math.round(e.box.y)))].sort((a, b) => a - b);
+  const row = (y) => buttons.filter((e) => Math.round(e.box.y) === y)
+    .sort((a, b) => centre(a).x - centre(b).x);
+  const first = row(rows[0]);
+  check(first.length >= 2 && rows.length >= 2, 'start_up has two rows, the first of two buttons or more');
+  await page.focus(`#stage [data-item="${first[0].index}"]`);
+  for (let i = 1; i < first.length; i++) {
+    await page.keyboard.press('ArrowRight');
+    const f = await focused(page);
+    check(Number(f.item) === first[i].index,
+      `ArrowRight from ${first[i - 1].label} focuses ${first[i].label} (focused item ${f.item})`);
+    check(f.outline !== 'none' && f.outlineWidth >= 2, `the focus on ${first[i].label} is drawn`);
+  }
+  for (let i = first.length - 2; i >= 0; i--) {
+    await page.keyboard.press('ArrowLeft');
+    check(Number((await focused(page)).item) === first[i].index, `ArrowLeft back to ${first[i].label}`);
+  }
+  await page.keyboard.press('ArrowLeft');
+  check(Number((await focused(page)).item) === first[0].index,
+    'ArrowLeft at the left end keeps the focus');
+  const below = row(rows[1]).sort((a, b) => Math.abs(centre(a).x - centre(first[0]).x)
+    - Math.abs(centre(b).x - centre(first[0]).x))[0];
+  await page.keyboard.press('ArrowDown');
+  check(Number((await focused(page)).item) === below.index, `ArrowDown from ${first[0].label} focuses ${below.label}`);
+  await page.keyboard.press('ArrowUp');
+  check(Number((await focused(page)).item) === first[0].index, `ArrowUp goes back to ${first[0].label}`);
+}
+
 async function waitForScreen(page, name) {
   try {
     await page.waitForFunction((n) => document.getElementById('stage').dataset.screen === n,
@@ -190,6 +351,44 @@ async function openPage(context, file) {
   return { page, problems };
 }
 
+// The sample's pictures as netpbm's pcxtoppm reads them from examples/.
+const ppmCache = new Map();
+function samplePicture(it) {
+  const name = asPage(it.role === 'icon' ? it.data.icon : it.data.path);
+  if (!ppmCache.has(name)) {
+    ppmCache.set(name, readPpm(execFileSync('pcxtoppm', [join(examplesDir, name)], { stdio: 'pipe' })));
+  }
+  return ppmCache.get(name);
+}
+
+// The document of the shown screen shows `expect(item)`, its text, or keeps its labelled box
+// when that is null.
+async function checkDocuments(page, app, name, expect) {
+  let shown = 0;
+  for (const it of app.byName.get(name).items.filter((o) => o.role === 'document')) {
+    const want = expect(it);
+    const got = await page.evaluate((index) => {
+      const el = document.querySelector(`#stage [data-item="${index}"]`);
+      const doc = el?.querySelector('.doc');
+      if (!doc) return { text: null, path: el?.querySelector('.path')?.textContent };
+      const before = doc.scrollTop;
+      doc.scrollTop = 1e6;
+      return { text: doc.textContent, scrollable: getComputedStyle(doc).overflowY === 'auto',
+        scrolled: doc.scrollHeight <= doc.clientHeight || doc.scrollTop > before,
+        focusable: doc.tabIndex === 0 };
+    }, it.index);
+    const what = `screen ${name}: document ${asPage(it.data.path)}`;
+    if (want === null) {
+      check(got.text === null && got.path === asShown(it.data.path), `${what} is not text and keeps its labelled box`);
+      continue;
+    }
+    shown++;
+    check(got.text === want, `${what} shows its text` + (got.text === want ? '' : `: "${String(got.text).slice(0, 80)}"`));
+    check(got.scrollable && got.scrolled && got.focusable, `${what} scrolls and takes the focus`);
+  }
+  return shown;
+}
+
 // The demo application: the first screen, a child screen, a continuation screen, a hot key.
 async function checkDemo(context) {
   const file = join(demoDir, 'index.html');
@@ -200,7 +399,9 @@ async function checkDemo(context) {
   const textLabel = (it) => asShown(it.data.label || it.data.name || it.data.wbs);
 
   await checkScreen(page, app, 'start_up', textLabel);
-  await page.screenshot({ path: join(demoDir, 'screenshot.png') });
+  const screenshot = join(dirname(demoDir), 'screenshot.png');
+  await page.screenshot({ path: screenshot });
+  await checkArrowKeys(page, app);
 
   const routes = ways(app, start);
   const child = start.items.find((it) => isButton(it) && childScreen(app, it));
@@ -247,17 +448,29 @@ async function checkDemo(context) {
       `hot key ${hot.key} on ${hot.screen.name} opens ${hot.target.name}`);
   }
 
-  // Every screen that can be reached, by the shortest way.
+  // Every screen that can be reached, by the shortest way: its items, pictures, documents,
+  // labels and what axe-core finds.
+  let pictures = 0;
+  let documents = 0;
   for (const [name, steps] of routes) {
     await follow(page, steps);
     await checkScreen(page, app, name, textLabel);
+    pictures += await checkPictures(page, app, name, samplePicture);
+    documents += await checkDocuments(page, app, name, (it) => {
+      const file = join(examplesDir, asPage(it.data.path));
+      return documentShown(readFileSync(file));
+    });
+    await checkLabels(page, name);
+    await checkAxe(page, name);
   }
   check(routes.size >= 3, `at least three screens can be reached (${routes.size})`);
+  check(pictures >= 10, `the sample's pictures are drawn (${pictures})`);
+  check(documents >= 3, `the sample's documents are shown (${documents})`);
 
   for (const p of problems) check(false, `demo page: ${p}`);
   await page.close();
   console.log(`demo: ${app.screens.length} screens; shown: ${[...visited].join(', ')}`);
-  console.log(`screenshot of start_up: ${join(demoDir, 'screenshot.png')}`);
+  console.log(`screenshot of start_up: ${screenshot}`);
 }
 
 // Labels full of markup, quotes, backslashes and code page 437 bytes must be shown as text.
@@ -331,23 +544,154 @@ async function checkEscaping(context) {
   }
 }
 
+// A project with one picture of each PCX form, malformed pictures beside them, and
+// documents, built with projectfile build: every picture is drawn with the colours written
+// here, every malformed one keeps its labelled box.
+function fixtureForms() {
+  const indexed = (bits, planes, width, height, colours, extra = {}) => ({
+    bits, planes, width, height, palette: palette(colours),
+    indices: pattern(width, height, colours), ...extra,
+  });
+  const trueColour = (planes) => {
+    const colours = [];
+    for (let i = 0; i < 30 * 20; i++) colours.push([(i * 7) & 0xff, (i * 13 + 5) & 0xff, (i % 30) * 8]);
+    return { bits: 8, planes, width: 30, height: 20, colours };
+  };
+  return [
+    { name: 'MONO.PCC', label: 'One bit', form: indexed(1, 1, 40, 24, 2) },
+    { name: 'CGA.PCC', label: 'Two bits packed', form: indexed(2, 1, 37, 21, 4) },
+    { name: 'NIBBLE.PCC', label: 'Four bits packed', form: indexed(4, 1, 33, 19, 16) },
+    { name: 'PLANES2.PCC', label: 'Two planes', form: indexed(1, 2, 29, 17, 4) },
+    { name: 'EGA.PCC', label: 'Four planes', form: indexed(1, 4, 45, 25, 16) },
+    { name: 'ODD.PCC', label: 'Odd line bytes', form: indexed(1, 4, 9, 12, 16, { bytesPerLine: 3 }) },
+    { name: 'VGA.PCC', label: 'Palette of 256', form: indexed(8, 1, 35, 22, 256) },
+    { name: 'RAW.PCC', label: 'Not encoded', form: indexed(8, 1, 15, 10, 256, { encoded: false }) },
+    { name: 'TRUE.PCC', label: 'Three planes', form: trueColour(3) },
+  ];
+}
+
+function fixtureMalformed() {
+  const good = writePcx({ bits: 8, planes: 1, width: 20, height: 10, palette: palette(256),
+    indices: pattern(20, 10, 256) });
+  const noPalette = Buffer.from(good.subarray(0, good.length - 769));
+  const threeBits = Buffer.from(good);
+  threeBits[3] = 3;
+  // The generator reads the size from any header; only the first byte says it is not PCX.
+  const notPcx = Buffer.from(good);
+  notPcx[0] = 0x54;
+  return [
+    { name: 'CUT.PCC', label: 'Cut short', bytes: good.subarray(0, 200) },
+    { name: 'TEXT.PCC', label: 'Not a picture', bytes: notPcx },
+    { name: 'NOPAL.PCC', label: 'No palette', bytes: noPalette },
+    { name: 'THREE.PCC', label: 'Three bits', bytes: threeBits },
+    { name: 'GONE.PCC', label: 'Missing', bytes: null },
+  ];
+}
+
+async function checkFixture(context) {
+  const dir = mkdtempSync(join(tmpdir(), 'qz-html-pictures-'));
+  try {
+    const forms = fixtureForms();
+    const malformed = fixtureMalformed();
+    const hierarchy = [];
+    const expected = new Map();
+    for (const f of forms) {
+      writeFileSync(join(dir, f.name), writePcx(f.form));
+      expected.set(f.name, formPicture(f.form));
+    }
+    for (const f of malformed) if (f.bytes) writeFileSync(join(dir, f.name), f.bytes);
+    [...forms, ...malformed].forEach((f, i) => {
+      hierarchy.push({ wbs: String.fromCharCode(0x41 + i), item_name: f.label, icon_file: f.name });
+    });
+    const big = trueColourPicture();
+    writeFileSync(join(dir, 'VIEW.PCX'), writePcx(big));
+    expected.set('VIEW.PCX', formPicture(big));
+    const docBytes = Buffer.from('Tab\there\r\n\tand\x82\x01 \xdb\r\nlast\x1aafter', 'latin1');
+    writeFileSync(join(dir, 'NOTES.TXT'), docBytes);
+    writeFileSync(join(dir, 'DATA.BIN'), Buffer.from('a\0b', 'latin1'));
+    hierarchy.push({ wbs: 'V', item_name: 'View', viewable_number: 1 });
+    hierarchy.push({ wbs: 'W', item_name: 'Notes', viewable_number: 2 });
+    hierarchy.push({ wbs: 'X', item_name: 'Binary', viewable_number: 3 });
+    const description = {
+      settings: { screen_width_px: 640, screen_height_px: 480 },
+      hierarchy,
+      viewable_items: [
+        { pathname: 'VIEW.PCX', label: 'A view' },
+        { pathname: 'NOTES.TXT', label: 'Notes' },
+        { pathname: 'DATA.BIN', label: 'Binary' },
+      ],
+    };
+    writeFileSync(join(dir, 'pictures.json'), JSON.stringify(description));
+    const out = join(dir, 'app');
+    let warnings = '';
+    try {
+      execFileSync(join(bindir, 'projectfile'), ['build', 'pictures.json', 'app'], { cwd: dir, stdio: 'pipe' });
+    } catch (e) {
+      check(false, `projectfile build of the fixture: status ${e.status}: ${e.stderr}`);
+      return;
+    }
+    warnings = execFileSync(join(bindir, 'projectfile'), ['build', 'pictures.json', 'app'],
+      { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'], encoding: 'latin1' });
+    const file = join(out, 'index.html');
+    const app = readApplication(file);
+    const { page, problems } = await openPage(context, file);
+    const expect = (it) => expected.get(asPage(it.role === 'icon' ? it.data.icon : it.data.path)) ?? null;
+    const routes = ways(app, app.byName.get('start_up'));
+    let drawn = 0;
+    for (const [name, steps] of routes) {
+      if (!name.endsWith('t_up')) continue;  // start_up and its continuation pages
+      await follow(page, steps);
+      await checkScreen(page, app, name, (it) => asShown(it.data.label || it.data.name));
+      drawn += await checkPictures(page, app, name, expect);
+      await checkLabels(page, name);
+      await checkAxe(page, `fixture ${name}`);
+    }
+    check(drawn === forms.length, `every PCX form is drawn (${drawn} of ${forms.length})`);
+    for (const [wbs, what] of [['V', 'picture'], ['W', 'document'], ['X', 'binary document']]) {
+      if (!check(routes.has(`PNL_${wbs}`), `the ${what} screen can be reached`)) continue;
+      await follow(page, routes.get(`PNL_${wbs}`));
+      if (!check((await shownScreen(page)).name === `PNL_${wbs}`, `the ${what} screen opens`)) continue;
+      if (what === 'picture') {
+        check(await checkPictures(page, app, `PNL_${wbs}`, expect) === 1, 'the picture page draws its picture');
+      } else {
+        await checkDocuments(page, app, `PNL_${wbs}`, (it) => documentShown(readFileSync(join(dir, asPage(it.data.path)))));
+      }
+      await checkAxe(page, `fixture PNL_${wbs}`);
+    }
+    check(documentShown(docBytes) === 'Tab     here\n        and\u00e9\u263a \u2588\nlast',
+      'the test reads a document as code page 437 with tabs to every 8th column');
+    for (const p of problems) check(false, `fixture page: ${p}`);
+    await page.close();
+    void warnings;
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+function trueColourPicture() {
+  const colours = [];
+  for (let i = 0; i < 64 * 40; i++) colours.push([(i * 3) & 0xff, (i >> 4) & 0xff, 0xc0 | (i & 0x3f)]);
+  return { bits: 8, planes: 3, width: 64, height: 40, colours };
+}
+
 const executablePath = onPath('chromium');
 if (!executablePath) {
   console.log('FAILED: chromium is not on PATH (tools/setup.sh --browser installs it)');
   process.exit(1);
 }
-const userDataDir = mkdtempSync(join(tmpdir(), 'qz-chromium-profile-'));
+let browser;
 let context;
 try {
-  context = await chromium.launchPersistentContext(userDataDir, {
+  // A browser of its own with a fresh profile (axe-core needs a context made by newContext).
+  browser = await chromium.launch({
     executablePath,
     headless: true,
     args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    viewport: { width: 1024, height: 800 },
   });
+  context = await browser.newContext({ viewport: { width: 1024, height: 800 } });
   context.setDefaultTimeout(5000);
-  for (const part of [checkDemo, checkEscaping]) {
+  for (const part of [checkDemo, checkFixture, checkEscaping]) {
     try {
       await part(context);
     } catch (e) {
@@ -356,7 +700,7 @@ try {
   }
 } finally {
   if (context) await context.close();
-  rmSync(userDataDir, { recursive: true, force: true });
+  if (browser) await browser.close();
 }
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);
