@@ -38,6 +38,12 @@ const char* const kExtensions[] = {".qzh", ".qzv", ".qzg"};
 class ProjectfileRoundTrip : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The sample's pictures and documents beside it, where pack looks for them.
+    for (const auto& e : std::filesystem::directory_iterator(source_path("examples"))) {
+      if (e.path().extension() != ".json" && e.path().extension() != ".sh") {
+        std::filesystem::copy_file(e.path(), dir.file(e.path().filename().string()));
+      }
+    }
     const Outcome packed =
         projectfile(dir, {"pack", source_path("examples/sample.json"), "sample"});
     ASSERT_EQ(packed.status, 0) << packed.err;

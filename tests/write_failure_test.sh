@@ -212,7 +212,9 @@ check_projectfile() {
   failed=$2
   before=$3
   [ $STATUS -eq 2 ] || fail "projectfile, $what: status $STATUS"
-  [ "$OUT" = "projectfile: error writing $failed" ] || fail "projectfile, $what: message"
+  # The test project's codes have no parents, which pack warns of before it writes.
+  errors=$(printf '%s\n' "$OUT" | grep -v '^projectfile: warning: ')
+  [ "$errors" = "projectfile: error writing $failed" ] || fail "projectfile, $what: message"
   for kept in qzh qzv qzg; do
     if [ "$before" = old ]; then
       [ "$(cat "$D/P.$kept")" = "old $kept" ] || fail "projectfile, $what: P.$kept changed"

@@ -1,0 +1,308 @@
+// End-to-end runs of `projectfile build`: from a description or a project base name to
+// OUTDIR/index.html with the real indexer and generator, and every way a step can fail, each
+// of which names the step, ends with status 2 and leaves OUTDIR as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/testing/temp_dir.h"
+#include "run_program.h"
+
+namespace qz::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` (projectfile, or a copy of it) in `cwd`, standard error captured apart.
+Outcome run_in(const std::string& cwd, const std::string& program,
+               const std::vector<std::string>& args) {
+  const std::string err_file = cwd + "/../stderr-" + std::to_string(::getpid()) + ".txt";
+  std::vector<std::string> shell_args = {"-c", "exec \"$0\" \"$@\" 2>\"$QZ_STDERR_FILE\"",
+                                         program};
+  shell_args.insert(shell_args.end(), args.begin(), args.end());
+  RunOptions options;
+  options.cwd = cwd;
+  options.env["QZ_STDERR_FILE"] = err_file;
+  const ProgramRun run = run_program("/bin/sh", shell_args, options);
+  Outcome outcome{run.status, run.output, read_file(err_file)};
+  fs::remove(err_file);
+  return outcome;
+}
+
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    names.push_back(fs::relative(e.path(), dir).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A small 8 x 4 picture, one bit a pixel, black and white.
+std::string tiny_pcx() {
+  std::string b(128, '\0');
+  b[0] = 0x0A;
+  b[1] = 5;
+  b[2] = 1;
+  b[3] = 1;
+  b[8] = 7;
+  b[10] = 3;
+  b[65] = 1;
+  b[66] = 2;
+  for (int line = 0; line < 4; ++line) b += std::string("\xAA\x00", 2);
+  return b;
+}
+
+const std::string kDescription = R"({"hierarchy": [
+  {"wbs": "1", "item_name": "Ship", "icon_file": "SHIP", "hot_key": "S"},
+  {"wbs": "11", "item_name": "Log", "viewable_number": 1},
+  {"wbs": "2", "item_name": "Quay"}],
+  "viewable_items": [{"pathname": "LOG.TXT", "label": "Logbook"}]})";
+
+// A project folder "work" with the description, its picture and document, and "out" beside.
+struct Project {
+  TempDir dir;
+  std::string work = dir.file("work");
+  Project() {
+    fs::create_directory(work);
+    write_file(work + "/cafe.json", kDescription);
+    write_file(work + "/SHIP.PCC", tiny_pcx());
+    write_file(work + "/LOG.TXT", "Day one.\r\n\tCalm.\r\n");
+  }
+  std::string page(const std::string& outdir = "out") const {
+    return read_file(dir.file(outdir) + "/index.html");
+  }
+};
+
+// A program folder of its own: a copy of projectfile with the given indexer and generator
+// beside it (the real ones, or shell scripts that stand in for them), and the template set
+// where the build tree and an installation keep it.
+struct ProgramFolder {
+  std::string bin;
+  ProgramFolder(const TempDir& dir, const std::string& indexer, const std::string& generator) {
+    const std::string root = dir.file("tree");
+    bin = root + "/bin";
+    fs::create_directories(bin);
+    fs::copy_file(program_path("projectfile"), bin + "/projectfile");
+    put(bin + "/indexer", indexer, "indexer");
+    put(bin + "/generator", generator, "generator");
+    fs::create_directories(root + "/share/qz/templates");
+    fs::copy(source_path("templates/html"), root + "/share/qz/templates/html");
+  }
+  // "" leaves the program out; "real" copies the built one; anything else is a script.
+  static void put(const std::string& path, const std::string& what, const std::string& name) {
+    if (what.empty()) return;
+    if (what == "real") {
+      fs::copy_file(program_path(name), path);
+      return;
+    }
+    write_file(path, "#!/bin/sh\n" + what + "\n");
+    ::chmod(path.c_str(), 0755);
+  }
+};
+
+TEST(ProjectfileBuild, FromADescriptionToOnePageWithItsPicturesAndDocuments) {
+  Project p;
+  const Outcome r = run_in(p.work, program_path("projectfile"), {"build", "cafe.json", "../out"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string where = fs::canonical(p.dir.file("out")).string();
+  EXPECT_EQ(r.out, "Packing cafe.json\n"
+                   "Indexing with " + fs::canonical(program_path("indexer")).string() + "\n"
+                   "Generating with " + fs::canonical(program_path("generator")).string() +
+                   " and the templates of " +
+                   fs::canonical(program_path("..") + "/share/qz/templates/html").string() +
+                   "\nAdding 1 pictures and 1 documents\n"
+                   "The application is ../out/index.html\n"
+                   "Open it in a browser: file://" + where + "/index.html\n");
+  EXPECT_EQ(names_in(p.dir.file("out")), std::vector<std::string>{"index.html"});
+  EXPECT_EQ(names_in(p.work), (std::vector<std::string>{"LOG.TXT", "SHIP.PCC", "cafe.json"}))
+      << "nothing is written beside the description";
+  EXPECT_EQ(names_in(p.dir.path()), (std::vector<std::string>{
+                                        "out", "out/index.html", "work", "work/LOG.TXT",
+                                        "work/SHIP.PCC", "work/cafe.json"}))
+      << "no staging folder is left";
+
+  // The page is the generator's, with the pictures and documents after it.
+  const std::string page = p.page();
+  const size_t added = page.find("\r\nscreenwidth=640\r\n");
+  ASSERT_NE(added, std::string::npos);
+  EXPECT_NE(page.find("<plaintext hidden>"), std::string::npos);
+  EXPECT_NE(page.find("icon=SHIP.PCC\r\n"), std::string::npos);
+  EXPECT_NE(page.find("picture=SHIP.PCC\r\npicturesize=8x4\r\npng=iVBORw0KGgo", added),
+            std::string::npos);
+  // "Day one.\n        Calm.\n" in base64.
+  EXPECT_NE(page.find("document=LOG.TXT\r\ntext=RGF5IG9uZS4KICAgICAgICBDYWxtLgo=\r\n", added),
+            std::string::npos);
+}
+
+TEST(ProjectfileBuild, FromABaseNameTheSamePage) {
+  Project p;
+  ASSERT_EQ(run_in(p.work, program_path("projectfile"), {"pack", "cafe.json", "cafe"}).status, 0);
+  write_file(p.work + "/cafe.qze", "an old index");
+  const Outcome r = run_in(p.work, program_path("projectfile"), {"build", "cafe", "../out"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Copying the project cafe\n", 0), 0u) << r.out;
+  EXPECT_EQ(read_file(p.work + "/cafe.qze"), "an old index") << "the user's index stays";
+  const Outcome again =
+      run_in(p.work, program_path("projectfile"), {"build", "cafe.json", "../second"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(p.page(), p.page("second"));
+}
+
+TEST(ProjectfileBuild, AnEarlierBuildIsReplacedWhole) {
+  Project p;
+  fs::create_directory(p.dir.file("out"));
+  write_file(p.dir.file("out") + "/index.html", "an earlier page");
+  const Outcome r = run_in(p.work, program_path("projectfile"), {"build", "cafe.json", "../out/"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(p.page().find("<plaintext hidden>"), std::string::npos);
+  EXPECT_EQ(names_in(p.dir.path()).size(), 6u) << "the earlier folder is gone";
+}
+
+TEST(ProjectfileBuild, AnotherTemplateFolderIsUsedWithoutWritingIntoIt) {
+  Project p;
+  // A folder of fragments without a link to the generator: argv[0] alone makes it the
+  // generator's program folder.
+  fs::copy(source_path("templates/html"), p.dir.file("mine"));
+  write_file(p.dir.file("mine") + "/qzproto.f04",
+             "1@  screen=\r\n1   mine=yes\r\n1!  number=\r\n1%  rows=\r\n1&  perrow=\r\n");
+  const auto before = names_in(p.dir.file("mine"));
+  const Outcome r = run_in(p.work, program_path("projectfile"),
+                           {"build", "--templates", "../mine", "cafe.json", "../out"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(p.page().find("\r\nmine=yes\r\n"), std::string::npos);
+  EXPECT_EQ(names_in(p.dir.file("mine")), before);
+}
+
+TEST(ProjectfileBuild, WarningsNameTheFolderTheGeneratorRunsIn) {
+  Project p;
+  fs::remove(p.work + "/LOG.TXT");
+  write_file(p.work + "/SHIP.PCC", tiny_pcx().substr(0, 130));
+  const Outcome r = run_in(p.dir.path(), program_path("projectfile"),
+                           {"build", "work/cafe.json", "out"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string work = fs::canonical(p.work).string();
+  EXPECT_EQ(r.err,
+            "projectfile: warning: work/cafe.json: viewable item 1 (shown by WBS \"11\"): "
+            "pathname: \"LOG.TXT\" is not found from the folder the generator runs in (" +
+                work + "); the application shows its name instead\n"
+            "projectfile: warning: work/cafe.json: picture \"SHIP.PCC\": cannot be decoded: "
+            "picture data that stops short; the page shows its name instead\n"
+            "projectfile: warning: work/cafe.json: document \"LOG.TXT\": not found; the page "
+            "shows its name instead\n");
+  EXPECT_EQ(p.page().find("picture=SHIP.PCC"), std::string::npos);
+}
+
+TEST(ProjectfileBuild, AFailingStepIsNamedAndLeavesOutdirAsItWas) {
+  struct Case {
+    const char* name;
+    std::string indexer, generator;  // "real", "" (missing) or a script
+    std::string description;
+    std::vector<std::string> message;  // lines of standard error
+  };
+  const Case cases[] = {
+      {"a faulty description", "real", "real", R"({"hierarchy": [{"wbs": 1}]})",
+       {"projectfile: cafe.json: hierarchy item 1: wbs: text expected, got 1",
+        "projectfile: build: pack: cafe.json is not a usable description"}},
+      {"the indexer fails", "echo \"Can't open $1.qzh\"; echo; exit 10", "real", kDescription,
+       {"projectfile: build: the indexer ended with status 10; it said:", "  Can't open cafe.qzh"}},
+      {"the generator fails", "real", "echo 'Not enough memory' >&2; exit 1", kDescription,
+       {"projectfile: build: the generator ended with status 1; it said:",
+        "  Not enough memory"}},
+      {"the generator is ended by a signal", "real", "kill -TERM $$", kDescription,
+       {"projectfile: build: the generator was ended by signal 15"}},
+      {"the generator finds no key to read", "real",
+       "if read key; then echo got a key; else echo end of input; fi; exit 1", kDescription,
+       {"projectfile: build: the generator ended with status 1; it said:", "  end of input"}},
+  };
+  for (const auto& c : cases) {
+    Project p;
+    ProgramFolder programs(p.dir, c.indexer, c.generator);
+    write_file(p.work + "/cafe.json", c.description);
+    fs::create_directory(p.dir.file("out"));
+    write_file(p.dir.file("out") + "/index.html", "an earlier page");
+    const Outcome r = run_in(p.work, programs.bin + "/projectfile", {"build", "cafe.json", "../out"});
+    EXPECT_EQ(r.status, 2) << c.name;
+    std::string want;
+    for (const auto& line : c.message) want += line + "\n";
+    want += "projectfile: build: ../out is left as it was\n";
+    EXPECT_EQ(r.err, want) << c.name;
+    EXPECT_EQ(p.page(), "an earlier page") << c.name;
+    EXPECT_EQ(names_in(p.dir.file("out")), std::vector<std::string>{"index.html"}) << c.name;
+    for (const auto& name : names_in(p.dir.path())) {
+      EXPECT_EQ(name.find(".build-"), std::string::npos) << c.name << ": " << name << " is left";
+    }
+  }
+}
+
+TEST(ProjectfileBuild, AMissingFragmentEndsTheGeneratorInsteadOfWaitingForAKey) {
+  Project p;
+  fs::copy(source_path("templates/html"), p.dir.file("mine"));
+  fs::remove(p.dir.file("mine") + "/qzproto.f09");
+  const Outcome r = run_in(p.work, program_path("projectfile"),
+                           {"build", "--templates=../mine", "cafe.json", "../out"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("projectfile: build: the generator ended with status 1; it said:\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("qzproto.f09"), std::string::npos) << r.err;
+  EXPECT_FALSE(file_exists(p.dir.file("out"))) << "OUTDIR is not made";
+}
+
+TEST(ProjectfileBuild, ProgramsMissingBesideProjectfile) {
+  Project p;
+  ProgramFolder programs(p.dir, "real", "");
+  const Outcome r = run_in(p.work, programs.bin + "/projectfile", {"build", "cafe.json", "../out"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "projectfile: build: " + programs.bin + "/generator is missing beside projectfile\n");
+  EXPECT_FALSE(file_exists(p.dir.file("out")));
+}
+
+TEST(ProjectfileBuild, OutdirsThatBuildMustNotReplaceAreRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"the current folder", {"build", "cafe.json", "."},
+       "OUTDIR . is the current folder or holds it; name a folder of its own"},
+      {"a folder that holds the current one", {"build", "cafe.json", ".."},
+       "OUTDIR .. is the current folder or holds it; name a folder of its own"},
+      {"the folder of the description", {"build", "sub/d.json", "sub"},
+       "OUTDIR sub holds sub/d.json, which replacing OUTDIR would delete; name a folder of its own"},
+      {"a folder of other files", {"build", "cafe.json", "other"},
+       "OUTDIR other holds notes.txt, which build did not make; name a new or empty folder"},
+      {"a file", {"build", "cafe.json", "SHIP.PCC"}, "OUTDIR SHIP.PCC is not a folder"},
+      {"templates with a backslash", {"build", "cafe.json", "../out", "--templates", "a\\b"},
+       "the template folder a\\b holds a backslash, which the generator reads as a folder "
+       "separator"},
+  };
+  for (const auto& c : cases) {
+    Project p;
+    fs::create_directory(p.work + "/sub");
+    write_file(p.work + "/sub/d.json", kDescription);
+    fs::create_directory(p.work + "/other");
+    write_file(p.work + "/other/notes.txt", "mine");
+    const auto before = names_in(p.dir.path());
+    const Outcome r = run_in(p.work, program_path("projectfile"), c.args);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.err, "projectfile: build: " + c.message + "\n") << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(names_in(p.dir.path()), before) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace qz::testing
