@@ -12,8 +12,8 @@ namespace {
 using qz::fuzzing::check;
 
 void fixed_state(qz::GenerationState& s) {
-  qz::LayoutState& l = s.layout;
-  for (int i = 0; i < 3; ++i) s.screen.row_heights[i] = 0.125f;
+  qz::ScreenPlan& l = s.layout;
+  for (int i = 0; i < 3; ++i) s.layout.row_heights[i] = 0.125f;
   l.row_count = 3;
   l.items_per_row = 4;
   l.current_row = 1;

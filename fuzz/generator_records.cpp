@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t n = s.item.hierarchy.viewable_number;
         check(n <= 0 || s.item.viewable.item_number == n, "a record that passes has its number");
         run.ends([&] { qz::icon_size(*run.ctx); });
-        const int emitted = run.ends([&] { qz::item_emitter(*run.ctx); });
+        const int emitted = run.ends([&] { qz::emit_item(*run.ctx); });
         check(emitted == -1, "the item emitter does not end the run in memory");
       }
     }

@@ -17,15 +17,16 @@ namespace {
 using qz::fuzzing::check;
 
 void lay_out(qz::GenerationState& s, const qz::IconSize& size) {
-  qz::LayoutState& l = s.layout;
+  qz::ScreenPlan& l = s.layout;
   l.min_column_gap_chars = 1.0f;
   l.row_gap_lines = 1.5f;
   l.item_heights[0] = size.height;
   l.column_width = size.width;
   l.row_height = size.height;
-  s.screen.row_heights[0] = size.height;
-  l.items_per_row = qz::slot_count(s);
-  qz::fits_on_screen(s);
+  s.layout.row_heights[0] = size.height;
+  l.items_per_row = qz::slot_count(l, s.geometry);
+  qz::compute_row_metrics(l, s.geometry);
+  static_cast<void>(qz::fits_on_screen(l, s.geometry));
 }
 
 }  // namespace

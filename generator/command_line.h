@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "generator/run_options.h"
+#include "generator/generation_state.h"
 
 namespace qz {
 

@@ -1,31 +1,197 @@
 #pragma once
 
-#include "common/settings_record.h"
-#include "generator/entry_state.h"
-#include "generator/geometry.h"
-#include "generator/item_state.h"
-#include "generator/layout_state.h"
-#include "generator/open_files.h"
-#include "generator/output_state.h"
-#include "generator/progress_state.h"
-#include "generator/run_options.h"
-#include "generator/screen_state.h"
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
 
-// All values that the parts of one generation share, grouped by the concern that sets them.
-// Everything is zero or empty when the run starts.
+#include "common/file_system.h"
+#include "common/hierarchy_record.h"
+#include "common/index_entry.h"
+#include "common/settings_record.h"
+#include "common/viewable_record.h"
+
+// Everything the parts of one generation run share, grouped by who sets it and when: set once
+// before the first screen; the index cursor; per screen; per item; the output being written.
+// Everything is zero or empty when the run starts. Distances on the screen are in screen units
+// (the screen is 2.0 wide and 2.0 high), from the top or the left edge; reals are held in
+// single precision, as they are stored.
 namespace qz {
 
+inline constexpr int kMaxItems = 40;
+inline constexpr int kMaxRows = 25;
+
+// ---- Set once: by the command line and the program's own path. ----
+struct RunOptions {
+  bool spawned_flag = false;  // /SPAWNED: nothing shown, the run reports through its status
+  bool debug_flag = false;    // /debug: trace lines on standard output
+  std::string project_base_name;
+  std::string program_directory;  // ends with the separator; fragments are opened below it
+  std::string program_name;       // without directory and extension; for the SYNTAX line
+};
+
+// ---- Set once: the project files the set-up opens and keeps open for the whole run. ----
+struct OpenFiles {
+  std::unique_ptr<ReadFile> viewable_file;
+  std::unique_ptr<ReadFile> hierarchy_file;
+  std::unique_ptr<ReadFile> index_file;  // stays open until the program ends
+  std::unique_ptr<WriteFile> main_output;
+  std::string main_output_name;  // as built, for "Error writing" messages
+};
+
+// ---- Set once: the target screen as the settings describe it, and the bands of the screen
+// that the set-up derives from it. ----
+struct Geometry {
+  int16_t text_columns = 0;
+  int16_t text_rows = 0;
+  float text_rows_fraction = 0;
+  int16_t display_depth_factor = 0;  // from the display service
+  float bottom_band_right_limit = 0;
+  float viewable_band_right_limit = 0;
+  float bottom_band_top = 0;
+  float item_area_bottom = 0;
+  float viewable_top = 0;
+  float full_width = 0;
+};
+
+// The screen height in text lines, fraction included.
+inline double text_lines(const Geometry& g) {
+  return static_cast<double>(g.text_rows) + static_cast<double>(g.text_rows_fraction);
+}
+
+// ---- Set once by the set-up of an interactive run; released by whichever ending ends it. ----
+struct ProgressWindow {
+  // The memory block handed to the display service for the windows it opens.
+  std::unique_ptr<uint8_t[]> save_buffer;
+  size_t save_buffer_size = 0;
+};
+
+// ---- The index cursor: the index entry last read and where it was read. Every read of the
+// index file moves it; the planner reads ahead and comes back to the screen's first entry. ----
+struct EntryState {
+  std::string entry_text;                           // entry code followed by the key
+  uint8_t current_entry[index_layout::kSize] = {};  // a short read keeps the bytes it misses
+  int16_t entry_bytes_read = 0;
+  int32_t entry_start_pos = 0;
+  int32_t entry_end_pos = 0;
+};
+
+// ---- Per screen: the screen plan. The planner builds a new plan for every screen and returns
+// it; the row metrics compute its grid; the screen and row loops, the item emitter and the
+// substitution codes read it. ----
+struct ScreenPlan {
+  // Set by the planner from the settings.
+  float min_column_gap_chars = 0;  // smallest column gap, in characters
+  float row_gap_lines = 0;         // row spacing, in text lines
+
+  // What the screen shows, set by the planner.
+  bool is_viewable_screen = false;  // a viewable entry comes first, above the rows
+  bool is_menu_key = false;         // the screen is a menu entry's own
+  int16_t screen_page = 0;          // the screen's page within its group
+  std::string screen_name;          // "start_up" or "PNL_" + parent WBS code, page letter third
+  // Index-file position of the screen's first entry: where the previous screen ended (the
+  // driver's start for the first), moved past a menu entry the planner skips. The next plan
+  // starts from the position the screen generator sets at the end of this screen.
+  int32_t screen_start_pos = 0;
+  int32_t screen_end_pos = 0;  // end of the first entry that is not on the screen
+
+  // What the planner measured.
+  float item_heights[kMaxItems] = {};  // each item of the screen, in entry order
+  float column_width = 0;              // the widest item of the screen
+  float row_height = 0;                // the tallest item of the screen
+  // Each row's height. Rows that a failed replan filled and the recount before the screen's
+  // end does not reach keep the heights the replan gave them: they count as rows of the screen
+  // (and are emitted, empty).
+  float row_heights[kMaxRows] = {};
+  // The last item the planner tested is placed at its own rectangle. Outlives the plan: a plan
+  // that tests no item keeps the value of the plan before it. The row loop reads it as one slot
+  // more per row.
+  bool has_rectangle = false;
+
+  // The grid, set by the row metrics.
+  int16_t items_per_row = 0;  // slots per row (code "&")
+  int16_t row_count = 0;      // rows of the screen (code "%")
+  float grid_top = 0;         // top edge of the first row
+  float row_gap = 0;          // gap between two rows
+  float grid_left = 0;        // left edge of the first column
+  float column_gap = 0;       // gap between two columns
+
+  // The slot cursor. While planning, the slot the next item would take (the fit test asks about
+  // it); while emitting, the row (code "#") and the slot within it (code "$") of the item being
+  // written. The loops over rows and slots own it; the codes of the screen's fragments read it
+  // as the last loop left it.
+  int16_t current_row = 0;
+  int16_t current_column = 0;
+
+  // The screen's document item (code "V"), empty when it has none: cleared by the planner, set
+  // by the item emitter when it emits a document item.
+  std::string document_name;
+};
+
+// ---- Per screen: counting the screens. ----
+struct ScreenCounters {
+  int16_t screen_number = 0;  // 1 for the first screen; advanced at each screen's end
+  // The page of the screen's group. Outlives the screen: the planner counts the pages of a
+  // group from one screen to the next and sets it back to 0 when a group ends.
+  int16_t page_number = 0;
+  // The screen has emitted a document item (code "O"); cleared at each screen's end.
+  bool screen_has_document = false;
+};
+
+// ---- Per item: the hierarchy item being planned or emitted, with its viewable item and its
+// button. The record readers load the two records; the icon picture check and the icon size
+// change their icon_file and label fields in memory; the substitution codes read them. ----
+struct ItemState {
+  HierarchyRecord hierarchy;
+  // The viewable item record last loaded. Outlives its item: an item whose viewable_number is
+  // 0 or less loads none, and codes "a" to "s" then read the last one loaded.
+  ViewableRecord viewable;
+  int8_t item_level = 0;            // level of the current index entry
+  uint32_t item_record_number = 0;  // record number of the current index entry
+};
+
+// ---- The output being written: the main output file's line count, the screen side file and
+// the missing-icon report. ----
+struct OutputState {
+  // Lines written to the main output file so far, by any part of the run. The set-up sets it
+  // to 0; the fragment expander and the append of the screen side file add to it; the fill
+  // directive reads it.
+  uint32_t main_lines_written = 0;
+
+  // The screen side file: project base name + ".qzt", as built. Set by the screen generator
+  // before it opens the file for a screen.
+  std::string side_file_path;
+  // The screen side file while it is open for writing, from the start of a screen to the
+  // append at its end; null otherwise (a line meant for it is then discarded). Opened,
+  // closed and reset by the screen generator; the fragment expander writes lines of kind "2"
+  // to it.
+  std::unique_ptr<WriteFile> side_file;
+
+  // Lines written to the missing-icon report in this run. The set-up sets it to 0; the
+  // report adds one per line. While it is 0 an earlier run's report is left untouched.
+  uint32_t missing_icon_count = 0;
+};
+
 struct GenerationState {
-  RunOptions run;
-  OpenFiles files;
+  // Set once, before the first screen.
+  RunOptions run;           // by the command line
+  OpenFiles files;          // by the set-up
+  Settings settings;        // by the set-up, from the settings file
+  Geometry geometry;        // by the set-up, from the settings
+  ProgressWindow progress;  // by the set-up of an interactive run
+
+  // The index cursor.
   EntryState entry;
-  Settings settings;
-  Geometry geometry;
-  OutputState output;
-  ScreenState screen;
-  LayoutState layout;
+
+  // Per screen.
+  ScreenPlan layout;      // the plan of the screen being generated
+  ScreenCounters screen;  // its number and page
+
+  // Per item.
   ItemState item;
-  ProgressState progress;
+
+  // The output being written.
+  OutputState output;
 };
 
 }  // namespace qz

@@ -35,7 +35,7 @@ const char* item_fragment(const GenerationState& state, bool ends_in_zero) {
   if (n == 0) {
     if (has_rectangle(h)) return "qzproto.f07";
     if (!h.icon_file.empty()) return "qzproto.f08";
-    if (state.layout.is_menu_key == 0) return "qzproto.f09";
+    if (!state.layout.is_menu_key) return "qzproto.f09";
     return "";
   }
   if (n == -1) {
@@ -54,7 +54,7 @@ const char* item_fragment(const GenerationState& state, bool ends_in_zero) {
   return "";
 }
 
-void item_emitter(RunContext& ctx) {
+bool emit_item(RunContext& ctx) {
   GenerationState& state = ctx.state;
   ItemState& item = state.item;
   const bool debug = state.run.debug_flag;
@@ -90,11 +90,11 @@ void item_emitter(RunContext& ctx) {
   }
   if (!fragment.empty()) expand_fragment(ctx, fragment);
 
-  // The slot goes back when the item takes none: a viewable entry or a rectangle item.
-  if (ends_in_zero || has_rectangle(item.hierarchy)) {
-    state.layout.current_column = static_cast<int16_t>(state.layout.current_column - 1);
-  }
+  // Read before the next entry replaces the item: a viewable entry or a rectangle item takes
+  // no slot.
+  const bool took_slot = !(ends_in_zero || has_rectangle(item.hierarchy));
   read_next_index_entry(ctx);
+  return took_slot;
 }
 
 }  // namespace qz

@@ -5,9 +5,10 @@
 namespace qz {
 
 // Emits the item of the current index entry: loads its records, makes sure its icon picture
-// can be read, expands the fragment of its kind, gives its row slot back when it takes none,
-// and advances the entry text to the next index entry.
-void item_emitter(RunContext& ctx);
+// can be read, expands the fragment of its kind and advances the entry text to the next index
+// entry. Returns whether the item took a slot of its row: a viewable entry and an item at its
+// own rectangle take none.
+bool emit_item(RunContext& ctx);
 
 // The fragment ("qzproto.f07" .. "qzproto.f17") for the current item, or "" for none. The
 // icon picture check has run; `ends_in_zero` tells whether the entry text ends in '0'.

@@ -22,14 +22,19 @@ void item_fragments(ScreensProject& p) {
   }
 }
 
-// Emits the project's first entry; returns what reached the main output.
-std::string emit_first(ScreensProject& p, int16_t is_menu_key = 0) {
+struct Emitted {
+  std::string output;  // what reached the main output
+  bool took_slot = false;
+};
+
+// Emits the project's first entry with the slot cursor at column 3.
+Emitted emit_first(ScreensProject& p, bool is_menu_key = false) {
   RunContext& ctx = p.open();
   ctx.state.layout.is_menu_key = is_menu_key;
   read_next_index_entry(ctx);
   ctx.state.layout.current_column = 3;
-  item_emitter(ctx);
-  return p.fs.files["P.qzs"];
+  const bool took_slot = emit_item(ctx);
+  return {p.fs.files["P.qzs"], took_slot};
 }
 
 struct KindCase {
@@ -40,7 +45,7 @@ struct KindCase {
   std::string hierarchy_icon;
   std::string viewable_icon;
   int16_t rect_x1;
-  int16_t is_menu_key;
+  bool is_menu_key;
   std::string fragment;  // "" for none
   bool slot_back;
 };
@@ -75,10 +80,11 @@ TEST(ItemEmitter, FragmentByKindOfItem) {
     p.entry(p.record("AB", "Name", c.viewable_number, c.hierarchy_icon, c.rect_x1),
             "AB" + c.key_end);
     p.item("AC", "Next");
-    const std::string output = emit_first(p, c.is_menu_key);
-    EXPECT_EQ(output, c.fragment.empty() ? "" : c.fragment + "\r\n") << c.name;
+    const Emitted emitted = emit_first(p, c.is_menu_key);
+    EXPECT_EQ(emitted.output, c.fragment.empty() ? "" : c.fragment + "\r\n") << c.name;
     const GenerationState& s = p.ctx->state;
-    EXPECT_EQ(s.layout.current_column, c.slot_back ? 2 : 3) << c.name;
+    EXPECT_EQ(emitted.took_slot, !c.slot_back) << c.name << ": the slot goes back";
+    EXPECT_EQ(s.layout.current_column, 3) << c.name << ": the row loop owns the cursor";
     EXPECT_EQ(s.screen.screen_has_document, c.fragment == "f17") << c.name;
     EXPECT_EQ(s.layout.document_name, c.fragment == "f17" ? c.pathname : "") << c.name;
     // The emitter always moves on to the next entry.
@@ -124,7 +130,7 @@ TEST(ItemEmitter, IconPictureCheck) {
   ScreensProject p;
   item_fragments(p);
   p.entry(p.record("AB", "Name", 0, "GONE"), "AB");
-  EXPECT_EQ(emit_first(p), "f09\r\n");
+  EXPECT_EQ(emit_first(p).output, "f09\r\n");
   EXPECT_EQ(p.ctx->state.item.hierarchy.icon_file, "");
   EXPECT_EQ(p.ctx->state.item.hierarchy.item_name, "Name");
 }
@@ -139,7 +145,7 @@ TEST(ItemEmitter, IconPictureCutAtEveryLength) {
     p.fs.files["ICON.PCC"] = header.substr(0, len);
     p.entry(p.record("AB", "Name", -1, "ICON"), "AB");
     const bool whole = len == header.size();
-    EXPECT_EQ(emit_first(p), whole ? "f11\r\n" : "f12\r\n") << "length " << len;
+    EXPECT_EQ(emit_first(p).output, whole ? "f11\r\n" : "f12\r\n") << "length " << len;
     EXPECT_EQ(p.ctx->state.item.hierarchy.icon_file, whole ? "ICON.PCC" : "") << "length " << len;
   }
 }
@@ -155,8 +161,8 @@ TEST(ItemEmitter, DebugTrace) {
   RunContext& ctx = p.open();
   ctx.state.run.debug_flag = true;
   read_next_index_entry(ctx);
-  item_emitter(ctx);
-  item_emitter(ctx);
+  emit_item(ctx);
+  emit_item(ctx);
   EXPECT_EQ(p.out.str(),
             "    *** hierarchy ***\n"
             "      *** level 3 ***\n"
@@ -180,7 +186,7 @@ TEST(ItemEmitter, UncheckedReadsKeepTheRecordAsItWas) {
   ctx.state.run.debug_flag = true;
   ctx.state.item.hierarchy.wbs = "KEPT";
   read_next_index_entry(ctx);
-  item_emitter(ctx);
+  emit_item(ctx);
   EXPECT_EQ(p.out.str(),
             "    *** hierarchy ***\n"
             "      *** level 2 ***\n"
@@ -203,8 +209,7 @@ TEST(ItemEmitter, EntryTextEndsAtANulCodeDigit) {
     p.entry(p.record("AB", "Name"), "AB");
     p.index.front().level = -125;
     p.index.front().record_number = c.record;
-    emit_first(p);
-    EXPECT_EQ(p.ctx->state.layout.current_column, c.slot_back ? 2 : 3) << "record " << c.record;
+    EXPECT_EQ(emit_first(p).took_slot, !c.slot_back) << "record " << c.record;
   }
 }
 

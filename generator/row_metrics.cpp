@@ -28,9 +28,9 @@ int first_edge_above(float value, Edge edge) {
   return k;
 }
 
-double slot_quotient(const GenerationState& state) {
-  const double columns = state.geometry.text_columns;
-  return (2.0 - 1.0 / columns) / (2.0 / columns + static_cast<double>(state.layout.column_width));
+double slot_quotient(const ScreenPlan& plan, const Geometry& geometry) {
+  const double columns = geometry.text_columns;
+  return (2.0 - 1.0 / columns) / (2.0 / columns + static_cast<double>(plan.column_width));
 }
 
 // A whole number of slots or rows as a 16-bit value; values the layout cannot reach are held
@@ -43,18 +43,16 @@ int16_t to_int16(double v) {
 
 }  // namespace
 
-float row_height_at(const GenerationState& state, int i) {
-  return i >= 0 && i < kMaxRows ? state.screen.row_heights[i] : 0.0f;
+float row_height_at(const ScreenPlan& plan, int i) {
+  return i >= 0 && i < kMaxRows ? plan.row_heights[i] : 0.0f;
 }
 
-int16_t slot_count(const GenerationState& state) {
-  return to_int16(std::trunc(slot_quotient(state)));
+int16_t slot_count(const ScreenPlan& plan, const Geometry& geometry) {
+  return to_int16(std::trunc(slot_quotient(plan, geometry)));
 }
 
-void compute_row_metrics(GenerationState& state) {
-  const Geometry& g = state.geometry;
-  LayoutState& l = state.layout;
-  const float* heights = state.screen.row_heights;
+void compute_row_metrics(ScreenPlan& l, const Geometry& g) {
+  const float* heights = l.row_heights;
   const double lines = text_lines(g);
 
   // 1. Start at the top (or below the viewable item's band) and at the left edge.
@@ -122,7 +120,7 @@ void compute_row_metrics(GenerationState& state) {
   }
 
   // 8. Slots per row.
-  l.items_per_row = slot_count(state);
+  l.items_per_row = slot_count(l, g);
 
   // 9. A screen of one row (or none) has as many slots as it has items that take one.
   if (l.row_count < 2) {
@@ -131,7 +129,7 @@ void compute_row_metrics(GenerationState& state) {
       if (static_cast<double>(l.item_heights[j]) - 0.001 > 0.0001) ++count;
     }
     l.items_per_row = count;
-    if (slot_quotient(state) < count) l.items_per_row = slot_count(state);
+    if (slot_quotient(l, g) < count) l.items_per_row = slot_count(l, g);
   }
 
   // 10. Columns centred with equal gaps at both sides and between them.
@@ -165,18 +163,14 @@ void compute_row_metrics(GenerationState& state) {
   }
 }
 
-int fits_on_screen(GenerationState& state) {
-  compute_row_metrics(state);
-  const LayoutState& l = state.layout;
-  const Geometry& g = state.geometry;
-
+bool fits_on_screen(const ScreenPlan& l, const Geometry& g) {
   float y = l.grid_top;
   for (int j = 0; j <= l.current_row; ++j) {
-    y = static_cast<float>(static_cast<double>(row_height_at(state, j)) + y);
+    y = static_cast<float>(static_cast<double>(row_height_at(l, j)) + y);
   }
   const float bottom = static_cast<float>(static_cast<double>(l.row_gap) * l.current_row + y);
-  if (static_cast<double>(bottom) > 1.98) return 0;
-  if (bottom <= g.bottom_band_top) return 1;
+  if (static_cast<double>(bottom) > 1.98) return false;
+  if (bottom <= g.bottom_band_top) return true;
 
   const int c = l.current_column;
   const float right_of_widths = static_cast<float>((c + 1) * static_cast<double>(l.column_width));
@@ -184,7 +178,7 @@ int fits_on_screen(GenerationState& state) {
       static_cast<float>(static_cast<double>(l.column_gap) * c + right_of_widths + l.grid_left);
   const float limit =
       l.is_viewable_screen ? g.viewable_band_right_limit : g.bottom_band_right_limit;
-  return right > limit ? 0 : 1;
+  return !(right > limit);
 }
 
 }  // namespace qz

@@ -9,6 +9,12 @@
 namespace qz {
 namespace {
 
+// The fit test as the planner asks it: on the grid the row metrics compute right before it.
+int fits_after_metrics(GenerationState& s) {
+  compute_row_metrics(s.layout, s.geometry);
+  return fits_on_screen(s.layout, s.geometry) ? 1 : 0;
+}
+
 // The state of a 640 x 480 screen (80 columns, 60 text rows) as the set-up leaves it, with
 // the spacing of a row gap of 1.5 lines and a column gap of one character.
 GenerationState screen_640x480() {
@@ -31,7 +37,7 @@ void place_items(GenerationState& s, int items, int per_row, float w, float h) {
   s.layout.column_width = w;
   s.layout.row_height = h;
   for (int i = 0; i < items; ++i) s.layout.item_heights[i] = h;
-  for (int r = 0; r * per_row < items; ++r) s.screen.row_heights[r] = h;
+  for (int r = 0; r * per_row < items; ++r) s.layout.row_heights[r] = h;
 }
 
 struct MetricsCase {
@@ -65,7 +71,7 @@ TEST(RowMetrics, WorkedExamples) {
     s.layout.row_gap_lines = c.row_gap_lines;
     s.layout.min_column_gap_chars = c.min_column_gap_chars;
     place_items(s, c.items, c.per_row, 0.29375f, 0.05f);
-    compute_row_metrics(s);
+    compute_row_metrics(s.layout, s.geometry);
     EXPECT_EQ(s.layout.row_count, c.row_count) << c.name;
     EXPECT_EQ(s.layout.items_per_row, c.items_per_row) << c.name;
     EXPECT_NEAR(s.layout.grid_top, c.grid_top, 1e-5) << c.name;
@@ -94,8 +100,8 @@ TEST(RowMetrics, OneRowCountsTheItemsThatTakeASlot) {
     GenerationState s = screen_640x480();
     s.layout.column_width = 0.29375f;
     for (size_t i = 0; i < c.item_heights.size(); ++i) s.layout.item_heights[i] = c.item_heights[i];
-    if (c.with_row) s.screen.row_heights[0] = 0.05f;
-    compute_row_metrics(s);
+    if (c.with_row) s.layout.row_heights[0] = 0.05f;
+    compute_row_metrics(s.layout, s.geometry);
     EXPECT_EQ(s.layout.row_count, c.with_row ? 1 : 0) << c.name;
     EXPECT_EQ(s.layout.items_per_row, c.items_per_row) << c.name;
   }
@@ -103,11 +109,11 @@ TEST(RowMetrics, OneRowCountsTheItemsThatTakeASlot) {
 
 TEST(RowMetrics, RowCountStopsAtTheTableAndAtTheFirstEmptyRow) {
   GenerationState s = screen_640x480();
-  for (float& h : s.screen.row_heights) h = 0.01f;
-  compute_row_metrics(s);
+  for (float& h : s.layout.row_heights) h = 0.01f;
+  compute_row_metrics(s.layout, s.geometry);
   EXPECT_EQ(s.layout.row_count, 25);
-  s.screen.row_heights[3] = 0;
-  compute_row_metrics(s);
+  s.layout.row_heights[3] = 0;
+  compute_row_metrics(s.layout, s.geometry);
   EXPECT_EQ(s.layout.row_count, 3);
 }
 
@@ -117,7 +123,7 @@ TEST(RowMetrics, SlotCount) {
       {0.29375f, 6}, {0.0f, 79}, {1.9f, 1}, {1.99f, 0}, {0.001f, 76}};
   for (const auto& [width, slots] : cases) {
     s.layout.column_width = width;
-    EXPECT_EQ(slot_count(s), slots) << "column width " << width;
+    EXPECT_EQ(slot_count(s.layout, s.geometry), slots) << "column width " << width;
   }
 }
 
@@ -126,14 +132,14 @@ TEST(RowMetrics, LoopsStayBoundedOutsideTheScreen) {
   GenerationState s = screen_640x480();
   s.geometry.text_columns = 1;
   s.geometry.text_rows = 1;
-  s.screen.row_heights[0] = 1.0e6f;
+  s.layout.row_heights[0] = 1.0e6f;
   s.layout.item_heights[0] = 1.0e6f;
   s.layout.column_width = 1.0e6f;
   s.layout.row_gap_lines = 1.0e6f;
   s.layout.min_column_gap_chars = 1.0e9f;
-  compute_row_metrics(s);
+  compute_row_metrics(s.layout, s.geometry);
   EXPECT_EQ(s.layout.row_count, 1);
-  EXPECT_EQ(fits_on_screen(s), 0);
+  EXPECT_EQ(fits_after_metrics(s), 0);
 }
 
 TEST(FitsOnScreen, BottomBandAndScreenEnd) {
@@ -144,9 +150,9 @@ TEST(FitsOnScreen, BottomBandAndScreenEnd) {
     return s;
   };
   GenerationState base = one_row();
-  compute_row_metrics(base);
+  compute_row_metrics(base.layout, base.geometry);
   const float row_end =
-      static_cast<float>(static_cast<double>(base.screen.row_heights[0]) + base.layout.grid_top);
+      static_cast<float>(static_cast<double>(base.layout.row_heights[0]) + base.layout.grid_top);
   const float right_edge =
       static_cast<float>(0.29375f + static_cast<double>(base.layout.grid_left));
 
@@ -168,7 +174,7 @@ TEST(FitsOnScreen, BottomBandAndScreenEnd) {
     GenerationState s = one_row();
     s.geometry.bottom_band_top = c.band_top;
     s.geometry.bottom_band_right_limit = c.right_limit;
-    EXPECT_EQ(fits_on_screen(s), c.answer) << c.name;
+    EXPECT_EQ(fits_after_metrics(s), c.answer) << c.name;
   }
 
   // The viewable limit holds on a viewable screen.
@@ -178,26 +184,26 @@ TEST(FitsOnScreen, BottomBandAndScreenEnd) {
   v.geometry.bottom_band_top = 0.0f;
   v.geometry.bottom_band_right_limit = 2.0f;
   v.geometry.viewable_band_right_limit = 0.0f;
-  EXPECT_EQ(fits_on_screen(v), 0) << "viewable band limit";
+  EXPECT_EQ(fits_after_metrics(v), 0) << "viewable band limit";
   v.geometry.viewable_band_right_limit = 2.0f;
   v.geometry.bottom_band_right_limit = 0.0f;
-  EXPECT_EQ(fits_on_screen(v), 1) << "bottom band limit unused on a viewable screen";
+  EXPECT_EQ(fits_after_metrics(v), 1) << "bottom band limit unused on a viewable screen";
 
   // A row that ends more than 1.98 from the top never fits, band or not.
   GenerationState deep = screen_640x480();
   place_items(deep, 3, 1, 0.29375f, 1.2f);
   deep.geometry.bottom_band_top = 5.0f;
   deep.layout.current_row = 2;
-  EXPECT_EQ(fits_on_screen(deep), 0) << "row past 1.98";
+  EXPECT_EQ(fits_after_metrics(deep), 0) << "row past 1.98";
 
   // The cursor's row: rows above it and their gaps count, beyond the table they are 0.
   GenerationState rows = screen_640x480();
   place_items(rows, 8, 6, 0.29375f, 0.05f);
   rows.geometry.bottom_band_top = 3.0f;
   rows.layout.current_row = 1;
-  EXPECT_EQ(fits_on_screen(rows), 1) << "second row";
+  EXPECT_EQ(fits_after_metrics(rows), 1) << "second row";
   rows.layout.current_row = 30;
-  EXPECT_EQ(fits_on_screen(rows), 0) << "row 30 is far below the screen";
+  EXPECT_EQ(fits_after_metrics(rows), 0) << "row 30 is far below the screen";
 }
 
 }  // namespace

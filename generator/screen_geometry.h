@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/settings_record.h"
-#include "generator/geometry.h"
+#include "generator/generation_state.h"
 
 // The target screen's text grid and the bands of its layout, derived from the settings.
 namespace qz {

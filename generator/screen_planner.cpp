@@ -21,60 +21,61 @@ bool takes_no_slot(float height) { return static_cast<double>(height) - 0.001 < 
 
 // Ends the screen before the current item: the kept column width and row height come back,
 // and the rows hold the items before it, every item taking a slot.
-void end_before_item(GenerationState& state, int32_t n, float kept_width, float kept_height) {
-  LayoutState& l = state.layout;
-  l.column_width = kept_width;
-  l.row_height = kept_height;
-  l.items_per_row = slot_count(state);
+void end_before_item(ScreenPlan& plan, const Geometry& geometry, int32_t n, float kept_width,
+                     float kept_height) {
+  plan.column_width = kept_width;
+  plan.row_height = kept_height;
+  plan.items_per_row = slot_count(plan, geometry);
   int32_t k = 0;
-  for (l.current_row = 0; k < n && l.current_row < kMaxRows; ++l.current_row) {
-    state.screen.row_heights[l.current_row] = 0;
-    for (l.current_column = 0; k < n && l.current_column < l.items_per_row; ++l.current_column) {
-      state.screen.row_heights[l.current_row] = l.row_height;
+  for (plan.current_row = 0; k < n && plan.current_row < kMaxRows; ++plan.current_row) {
+    plan.row_heights[plan.current_row] = 0;
+    for (plan.current_column = 0; k < n && plan.current_column < plan.items_per_row;
+         ++plan.current_column) {
+      plan.row_heights[plan.current_row] = plan.row_height;
       ++k;
     }
   }
-  state.screen.page_number = static_cast<int16_t>(state.screen.page_number + 1);
 }
 
 // Replans items 0 to n into rows of the current slot count. Returns whether every slot fits;
 // total receives the height of the rows, accumulated row by row in single precision.
-bool replan(GenerationState& state, int32_t n, float& total) {
-  LayoutState& l = state.layout;
-  float* heights = state.screen.row_heights;
-  l.items_per_row = slot_count(state);
+bool replan(ScreenPlan& plan, const Geometry& geometry, int32_t n, float& total) {
+  plan.items_per_row = slot_count(plan, geometry);
   int32_t k = 0;
-  total = l.is_viewable_screen ? state.geometry.viewable_top : 0.0f;
+  total = plan.is_viewable_screen ? geometry.viewable_top : 0.0f;
   bool ok = true;
-  // The conditions read items_per_row, current_row and current_column anew at every test:
-  // the fit test recomputes the row metrics, and with them items_per_row.
-  for (l.current_row = 0; k <= n && ok; ++l.current_row) {
-    const int row = l.current_row;
+  // The conditions read items_per_row, current_row and current_column anew at every test: the
+  // row metrics computed before each fit test change items_per_row (a screen of one row has as
+  // many slots as it has items).
+  for (plan.current_row = 0; k <= n && ok; ++plan.current_row) {
+    const int row = plan.current_row;
     if (row >= kMaxRows) {
       ok = false;  // a row beyond the table never fits
     } else {
-      heights[row] = 0;
+      plan.row_heights[row] = 0;
     }
-    for (l.current_column = 0; k <= n && l.current_column < l.items_per_row && ok;
-         ++l.current_column) {
-      if (takes_no_slot(l.item_heights[k])) {
-        --l.current_column;
-      } else {
-        heights[row] = l.row_height;
-        ok = fits_on_screen(state) != 0;
-        if (!ok) break;
+    plan.current_column = 0;
+    while (k <= n && plan.current_column < plan.items_per_row && ok) {
+      // An item that takes no slot leaves the column where it is.
+      const bool takes_slot = !takes_no_slot(plan.item_heights[k]);
+      if (takes_slot) {
+        plan.row_heights[row] = plan.row_height;
+        compute_row_metrics(plan, geometry);
+        ok = fits_on_screen(plan, geometry);
+        if (!ok) break;  // the cursor stays at the slot that does not fit
       }
       ++k;
+      if (takes_slot) ++plan.current_column;
     }
-    total = static_cast<float>(static_cast<double>(row_height_at(state, row)) + total);
+    total = static_cast<float>(static_cast<double>(row_height_at(plan, row)) + total);
   }
-  if (l.current_column < l.items_per_row) --l.current_row;  // the cursor stays in the last row
+  if (plan.current_column < plan.items_per_row)
+    --plan.current_row;  // the cursor stays in the last row
   return ok;
 }
 
-void set_screen_name(GenerationState& state) {
-  const std::string& text = state.entry.entry_text;
-  LayoutState& l = state.layout;
+// The screen's name, with its page letter, from the entry text of its first entry.
+void set_screen_name(ScreenPlan& l, const std::string& text) {
   if (text.size() < kCodeLength + 2) {
     l.screen_name = "start_up";
     l.screen_name[2] = static_cast<char>('a' + l.screen_page);
@@ -92,40 +93,47 @@ bool same_screen_group(const std::string& a, const std::string& b) {
   return std::equal(a.begin() + kCodeLength, a.end() - 1, b.begin() + kCodeLength);
 }
 
-void plan_screen(RunContext& ctx) {
+ScreenPlan plan_screen(RunContext& ctx) {
   GenerationState& state = ctx.state;
-  LayoutState& l = state.layout;
-  ScreenState& screen = state.screen;
+  const Geometry& geometry = state.geometry;
+  ScreenCounters& screen = state.screen;
+  // The entry text of the index cursor: every read of the next entry changes it.
   const std::string& text = state.entry.entry_text;
 
-  // 1. Spacing from the settings.
-  l.min_column_gap_chars = static_cast<float>(state.settings.column_gap_tenths / 10.0);
-  l.row_gap_lines = static_cast<float>(state.settings.row_gap_tenths / 10.0);
+  ScreenPlan plan;
+  // Kept from the plan before: where this screen begins, and whether the last item tested
+  // was placed at its own rectangle (when this plan tests no item, it stays so).
+  plan.screen_start_pos = state.layout.screen_start_pos;
+  plan.has_rectangle = state.layout.has_rectangle;
 
-  // 2. The group's first entry.
+  // Spacing from the settings.
+  plan.min_column_gap_chars = static_cast<float>(state.settings.column_gap_tenths / 10.0);
+  plan.row_gap_lines = static_cast<float>(state.settings.row_gap_tenths / 10.0);
+
+  // The group the screen shows is the one of its first entry.
   std::string group = text;
-  l.is_viewable_screen = 0;
+  plan.is_viewable_screen = false;
   bool picture_page = false;
-  l.screen_page = screen.page_number;
-  l.document_name.clear();
-  l.is_menu_key = 0;
+  plan.screen_page = screen.page_number;
+  plan.document_name.clear();
+  plan.is_menu_key = false;
   bool all_rectangles = true;
 
-  // 3. A menu entry followed by an entry of its group is skipped.
+  // A menu entry followed by an entry of its group is skipped: the screen begins behind it.
   if (ends_with(text, '/')) {
-    l.is_menu_key = 1;
+    plan.is_menu_key = true;
     validating_record_reader(ctx);
     read_next_index_entry(ctx);
     if (same_screen_group(text, group)) {
-      l.is_menu_key = 0;
-      l.screen_start_pos = state.entry.entry_start_pos;
+      plan.is_menu_key = false;
+      plan.screen_start_pos = state.entry.entry_start_pos;
       group = text;
     }
   }
 
-  // 4. A viewable entry comes first without a slot; a .PCX picture may get a page of its own.
-  if (l.is_menu_key == 0 && ends_with(text, '0')) {
-    l.is_viewable_screen = 1;
+  // A viewable entry comes first without a slot; a .PCX picture may get a page of its own.
+  if (!plan.is_menu_key && ends_with(text, '0')) {
+    plan.is_viewable_screen = true;
     validating_record_reader(ctx);
     read_next_index_entry(ctx);
     if (state.settings.viewable_picture_pages > 0 && same_screen_group(text, group) &&
@@ -135,20 +143,20 @@ void plan_screen(RunContext& ctx) {
     }
   }
 
-  // 5. An empty grid.
-  l.grid_top = l.is_viewable_screen ? state.geometry.viewable_top : 0.0f;
-  std::fill(std::begin(l.item_heights), std::end(l.item_heights), 0.0f);
-  std::fill(std::begin(screen.row_heights), std::end(screen.row_heights), 0.0f);
-  l.column_width = 0;
-  l.row_height = 0;
+  // An empty grid.
+  plan.grid_top = plan.is_viewable_screen ? geometry.viewable_top : 0.0f;
+  std::fill(std::begin(plan.item_heights), std::end(plan.item_heights), 0.0f);
+  std::fill(std::begin(plan.row_heights), std::end(plan.row_heights), 0.0f);
+  plan.column_width = 0;
+  plan.row_height = 0;
   bool measured = false;
-  l.items_per_row = 0;
-  l.row_count = 0;
+  plan.items_per_row = 0;
+  plan.row_count = 0;
   int32_t n = 0;
-  l.current_row = 0;
-  l.current_column = 0;
+  plan.current_row = 0;
+  plan.current_column = 0;
 
-  // 6. Measure the group's entries, as many as fit.
+  // The group's entries, measured one by one, as many as fit on the screen.
   for (;;) {
     if (!same_screen_group(text, group)) {
       screen.page_number = 0;
@@ -161,43 +169,48 @@ void plan_screen(RunContext& ctx) {
       const IconSize size = icon_size(ctx);
       w = size.width;
       h = size.height;
-      l.has_rectangle = 0;
+      plan.has_rectangle = false;
       measured = true;
       if (!picture_page) all_rectangles = false;
     } else {
-      l.has_rectangle = 1;
+      plan.has_rectangle = true;
     }
     if (picture_page && measured) break;
 
     if (n >= kMaxItems) {
       // No room in the item table: the screen ends before this item.
-      end_before_item(state, n, l.column_width, l.row_height);
+      end_before_item(plan, geometry, n, plan.column_width, plan.row_height);
+      screen.page_number = static_cast<int16_t>(screen.page_number + 1);
       break;
     }
-    l.item_heights[n] = h;
+    plan.item_heights[n] = h;
 
-    const float kept_width = l.column_width;
-    const float kept_height = l.row_height;
+    const float kept_width = plan.column_width;
+    const float kept_height = plan.row_height;
     bool changed = false;
-    if (w > l.column_width) {
-      l.column_width = w;
+    if (w > plan.column_width) {
+      plan.column_width = w;
       changed = true;
     }
-    if (h > l.row_height) {
-      l.row_height = h;
+    if (h > plan.row_height) {
+      plan.row_height = h;
       changed = true;
     }
-    l.items_per_row = slot_count(state);
-    if (l.items_per_row - 1 < l.current_column) changed = true;  // the current row is full
-    if (!changed && fits_on_screen(state) == 0) changed = true;
+    plan.items_per_row = slot_count(plan, geometry);
+    if (plan.items_per_row - 1 < plan.current_column) changed = true;  // the current row is full
+    if (!changed) {
+      compute_row_metrics(plan, geometry);
+      if (!fits_on_screen(plan, geometry)) changed = true;
+    }
 
     if (!changed) {
-      ++l.current_column;  // the item takes the next slot of the current row
+      ++plan.current_column;  // the item takes the next slot of the current row
     } else {
       float total = 0;
-      const bool ok = replan(state, n, total);
-      if (!(total <= state.geometry.item_area_bottom && ok)) {
-        end_before_item(state, n, kept_width, kept_height);
+      const bool ok = replan(plan, geometry, n, total);
+      if (!(total <= geometry.item_area_bottom && ok)) {
+        end_before_item(plan, geometry, n, kept_width, kept_height);
+        screen.page_number = static_cast<int16_t>(screen.page_number + 1);
         break;
       }
     }
@@ -205,20 +218,20 @@ void plan_screen(RunContext& ctx) {
     ++n;
   }
 
-  // 7. Back to the screen's first entry; the values the screen is emitted with.
-  l.screen_end_pos = state.entry.entry_end_pos;
-  state.files.index_file->seek(static_cast<uint64_t>(static_cast<uint32_t>(l.screen_start_pos)));
+  // Back to the screen's first entry, with the grid the screen is emitted with.
+  plan.screen_end_pos = state.entry.entry_end_pos;
+  state.files.index_file->seek(static_cast<uint64_t>(static_cast<uint32_t>(plan.screen_start_pos)));
   read_next_index_entry(ctx);
-  compute_row_metrics(state);
+  compute_row_metrics(plan, geometry);
 
-  // 8. A screen of rectangle items only is one slot in one row.
-  if (l.is_menu_key == 0 && all_rectangles) {
-    l.items_per_row = 1;
-    l.row_count = 1;
+  // A screen of rectangle items only is one slot in one row.
+  if (!plan.is_menu_key && all_rectangles) {
+    plan.items_per_row = 1;
+    plan.row_count = 1;
   }
 
-  // 9. The screen's name, with its page letter.
-  set_screen_name(state);
+  set_screen_name(plan, text);
+  return plan;
 }
 
 }  // namespace qz

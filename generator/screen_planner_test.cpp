@@ -22,7 +22,7 @@ void plan_from(RunContext& ctx, int32_t first) {
   ctx.state.layout.screen_start_pos = first * kEntry;
   ctx.state.files.index_file->seek(static_cast<uint64_t>(first * kEntry));
   read_next_index_entry(ctx);
-  plan_screen(ctx);
+  ctx.state.layout = plan_screen(ctx);
 }
 
 // Entries on the planned screen: those before the one that ends at screen_end_pos (a whole
@@ -60,7 +60,7 @@ TEST(PlanScreen, GroupOnOneScreen) {
     RunContext& ctx = p.open();
     ctx.state.screen.page_number = static_cast<int16_t>(page_before);
     plan_from(ctx, 0);
-    const LayoutState& l = ctx.state.layout;
+    const ScreenPlan& l = ctx.state.layout;
     EXPECT_EQ(ctx.state.screen.page_number, 0) << page_before;
     EXPECT_EQ(l.screen_page, page_before);
     EXPECT_EQ(l.screen_name, page_before == 0 ? "start_up" : "stcrt_up");
@@ -70,8 +70,8 @@ TEST(PlanScreen, GroupOnOneScreen) {
     EXPECT_EQ(l.items_per_row, 3);
     EXPECT_FLOAT_EQ(l.column_width, 0.11875f);
     EXPECT_FLOAT_EQ(l.row_height, 0.05f);
-    EXPECT_FLOAT_EQ(ctx.state.screen.row_heights[0], 0.05f);
-    EXPECT_EQ(ctx.state.screen.row_heights[1], 0.0f);
+    EXPECT_FLOAT_EQ(ctx.state.layout.row_heights[0], 0.05f);
+    EXPECT_EQ(ctx.state.layout.row_heights[1], 0.0f);
     // The entry text and the index file are back at the screen's first entry.
     EXPECT_EQ(ctx.state.entry.entry_text.substr(4), "A");
     EXPECT_EQ(ctx.state.files.index_file->tell(), uint64_t{kEntry});
@@ -96,7 +96,7 @@ TEST(PlanScreen, GroupOnTwoScreens) {
   p.item("B", "Other");
   RunContext& ctx = p.open();
   plan_from(ctx, 0);
-  const LayoutState& l = ctx.state.layout;
+  const ScreenPlan& l = ctx.state.layout;
   const int32_t first_screen = entries_on_screen(ctx);
   EXPECT_EQ(first_screen, 20);  // four rows of five
   EXPECT_EQ(ctx.state.screen.page_number, 1);
@@ -105,7 +105,7 @@ TEST(PlanScreen, GroupOnTwoScreens) {
   // The replan that failed on the 21st item had filled a fifth row; the recount of the items
   // kept does not reach it, so it stays a row of the screen (emitted empty).
   EXPECT_EQ(l.row_count, 5);
-  EXPECT_EQ(ctx.state.screen.row_heights[4], l.row_height);
+  EXPECT_EQ(ctx.state.layout.row_heights[4], l.row_height);
 
   plan_from(ctx, first_screen);
   EXPECT_EQ(entries_on_screen(ctx), 6);
@@ -121,7 +121,7 @@ TEST(PlanScreen, WiderItemReplansAndStays) {
   p.item("Ac", "A LONGER NAME");
   RunContext& ctx = p.open();
   plan_from(ctx, 0);
-  const LayoutState& l = ctx.state.layout;
+  const ScreenPlan& l = ctx.state.layout;
   EXPECT_EQ(entries_on_screen(ctx), 3);
   EXPECT_FLOAT_EQ(l.column_width, static_cast<float>((16 * 14 + 12) / 640.0));
   EXPECT_EQ(l.items_per_row, 3);
@@ -136,7 +136,7 @@ TEST(PlanScreen, WiderItemThatNoLongerFitsIsUndone) {
   p.item("Ad", "AB");
   RunContext& ctx = p.open();
   plan_from(ctx, 0);
-  const LayoutState& l = ctx.state.layout;
+  const ScreenPlan& l = ctx.state.layout;
   EXPECT_EQ(entries_on_screen(ctx), 2);
   EXPECT_EQ(l.screen_end_pos, 3 * kEntry);
   EXPECT_FLOAT_EQ(l.column_width, 0.09375f);  // the narrower columns are kept
@@ -160,7 +160,7 @@ TEST(PlanScreen, AllRectangleItems) {
   for (char c : std::string("abc")) p.item(std::string("A") + c, "R", "", 10);
   RunContext& ctx = p.open();
   plan_from(ctx, 0);
-  const LayoutState& l = ctx.state.layout;
+  const ScreenPlan& l = ctx.state.layout;
   EXPECT_EQ(entries_on_screen(ctx), 3);
   EXPECT_EQ(l.items_per_row, 1);
   EXPECT_EQ(l.row_count, 1);
@@ -190,7 +190,7 @@ TEST(PlanScreen, MenuEntryWithFollowers) {
   text_items(p, "A", "ab");
   RunContext& ctx = p.open();
   plan_from(ctx, 0);
-  const LayoutState& l = ctx.state.layout;
+  const ScreenPlan& l = ctx.state.layout;
   EXPECT_EQ(l.is_menu_key, 0);
   EXPECT_EQ(l.screen_start_pos, kEntry);  // the menu entry is not part of the screen
   EXPECT_EQ(ctx.state.entry.entry_text.substr(4), "Aa");
@@ -205,7 +205,7 @@ TEST(PlanScreen, MenuEntryAlone) {
   p.item("Ba", "Other");
   RunContext& ctx = p.open();
   plan_from(ctx, 0);
-  const LayoutState& l = ctx.state.layout;
+  const ScreenPlan& l = ctx.state.layout;
   EXPECT_EQ(l.is_menu_key, 1);
   EXPECT_EQ(l.screen_start_pos, 0);
   EXPECT_EQ(l.screen_end_pos, 2 * kEntry);
@@ -240,7 +240,7 @@ TEST(PlanScreen, ViewableScreensAndPicturePages) {
     p.item("Ad", "ABC");
     RunContext& ctx = p.open(c.picture_pages);
     plan_from(ctx, 0);
-    const LayoutState& l = ctx.state.layout;
+    const ScreenPlan& l = ctx.state.layout;
     EXPECT_EQ(l.is_viewable_screen, 1) << c.name;
     EXPECT_EQ(l.screen_start_pos, 0) << c.name;
     if (c.picture_page) {

@@ -82,7 +82,7 @@ void generation_setup(RunContext& ctx) {
 
   state.screen.screen_has_document = false;
   state.output.missing_icon_count = 0;
-  std::fill(std::begin(state.screen.row_heights), std::end(state.screen.row_heights), 0.0f);
+  std::fill(std::begin(state.layout.row_heights), std::end(state.layout.row_heights), 0.0f);
 }
 
 }  // namespace qz

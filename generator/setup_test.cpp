@@ -209,14 +209,14 @@ TEST(GenerationSetup, SetsTheCountersGenerationStartsFrom) {
   s.output.main_lines_written = 7;
   s.output.missing_icon_count = 2;
   s.screen.screen_has_document = true;
-  s.screen.row_heights[24] = 1.0f;
+  s.layout.row_heights[24] = 1.0f;
   ASSERT_EQ(run_setup(p), -1);
   EXPECT_EQ(s.screen.page_number, 0);
   EXPECT_EQ(s.screen.screen_number, 1);
   EXPECT_EQ(s.output.main_lines_written, 0u);
   EXPECT_EQ(s.output.missing_icon_count, 0u);
   EXPECT_FALSE(s.screen.screen_has_document);
-  for (float h : s.screen.row_heights) EXPECT_EQ(h, 0.0f);
+  for (float h : s.layout.row_heights) EXPECT_EQ(h, 0.0f);
 }
 
 TEST(GenerationSetup, SettingsRecordReadField) {

@@ -2,9 +2,7 @@
 
 #include "generator/colour_names.h"
 #include "generator/format_real.h"
-#include "generator/layout_state.h"
 #include "generator/row_metrics.h"
-#include "generator/screen_state.h"
 
 namespace qz {
 namespace {
@@ -20,7 +18,7 @@ CodeResult dropped() { return {CodeOutcome::kDropped, {}}; }
 
 // x of the left edge of slot `current_column`, as a distance from the left edge.
 float slot_left(const GenerationState& state) {
-  const LayoutState& l = state.layout;
+  const ScreenPlan& l = state.layout;
   float x = l.grid_left;
   for (int i = 0; i < l.current_column; ++i) {
     x = single(static_cast<double>(l.column_width) + static_cast<double>(l.column_gap) + x);
@@ -33,10 +31,10 @@ float row_bottom(const GenerationState& state) {
   const int r = state.layout.current_row;
   float y = state.layout.grid_top;
   for (int i = 0; i < r; ++i) {
-    y = single(row_height_at(state, i) + static_cast<double>(state.layout.row_gap) + y);
+    y = single(row_height_at(state.layout, i) + static_cast<double>(state.layout.row_gap) + y);
   }
-  y = single(row_height_at(state, r) / 2.0 + y);
-  return single(row_height_at(state, r) / 2.0 + y);
+  y = single(row_height_at(state.layout, r) / 2.0 + y);
+  return single(row_height_at(state.layout, r) / 2.0 + y);
 }
 
 // The number quoted on the line: the line is cut at its first double quote from column 5 on,
@@ -83,7 +81,7 @@ std::string padded_label(const ViewableRecord& v) {
 
 CodeResult code_value(RunContext& ctx, char code, std::string& line, IconSize& icon) {
   GenerationState& state = ctx.state;
-  const LayoutState& l = state.layout;
+  const ScreenPlan& l = state.layout;
   const Geometry& g = state.geometry;
   const Settings& s = state.settings;
   const HierarchyRecord& h = state.item.hierarchy;
@@ -115,7 +113,7 @@ CodeResult code_value(RunContext& ctx, char code, std::string& line, IconSize& i
 
     // Layout of the current screen.
     case '"':
-      return real(row_height_at(state, l.current_row));
+      return real(row_height_at(state.layout, l.current_row));
     case '\'':
       return real(l.column_width);
     case '(':

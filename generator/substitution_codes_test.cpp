@@ -31,8 +31,8 @@ void grid(GenerationState& s) {
   s.layout.grid_top = 0.991667f;
   s.layout.row_gap = 0.95f;
   s.layout.row_height = 0.08f;
-  s.screen.row_heights[0] = 0.05f;
-  s.screen.row_heights[1] = 0.05f;
+  s.layout.row_heights[0] = 0.05f;
+  s.layout.row_heights[1] = 0.05f;
 }
 
 // A hierarchy item named INTRO without a picture: a text button 0.16875 by 0.05 on 640 x 480.

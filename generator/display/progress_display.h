@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "generator/display/display_service.h"
-#include "generator/geometry.h"
+#include "generator/generation_state.h"
 #include "generator/run_context.h"
 
 // What an interactive run shows: the progress window while the application is generated and
