@@ -45,6 +45,10 @@ class WriteFile {
   virtual bool write(const void* buf, size_t n) = 0;
   // Flushes and closes; returns false when anything written was lost. Idempotent.
   virtual bool close() = 0;
+  // Makes the file what others find under its name, and closes it: a file made by
+  // FileSystem::replace is moved onto the name it replaces; any other file is only closed.
+  // False when anything written was lost or the file could not be moved. Idempotent.
+  virtual bool commit() = 0;
 };
 
 class FileSystem {
@@ -56,6 +60,15 @@ class FileSystem {
   virtual std::unique_ptr<WriteFile> create(const std::string& name) = 0;
   // Opens for appending ("a"), creating it when missing; nullptr on failure.
   virtual std::unique_ptr<WriteFile> append(const std::string& name) = 0;
+  // A file that takes the place of the named one whole or not at all. It is written under a
+  // temporary name beside the file the name resolves to (the name followed by "~" and six
+  // characters), created exclusively; commit() moves it onto that name with the permission bits
+  // of the file it replaces (a new file gets those of a file created anew). Destroyed without a
+  // commit, it is deleted and the file of that name stays as it was, or absent. A link at the
+  // name is replaced by the new file, its target never written. nullptr, with nothing changed,
+  // when a folder stands at the name, when a file that is not a link stands there and cannot be
+  // opened for writing, or when the temporary file cannot be made.
+  virtual std::unique_ptr<WriteFile> replace(const std::string& name) = 0;
   // Creates a new file that must not exist yet; never follows an existing name or link.
   // nullptr when the name is taken or the file cannot be made.
   virtual std::unique_ptr<WriteFile> create_new(const std::string& name) = 0;

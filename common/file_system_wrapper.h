@@ -22,6 +22,9 @@ class FileSystemWrapper : public FileSystem {
   std::unique_ptr<WriteFile> create(const std::string& name) override {
     return target_.create(name);
   }
+  std::unique_ptr<WriteFile> replace(const std::string& name) override {
+    return target_.replace(name);
+  }
   std::unique_ptr<WriteFile> append(const std::string& name) override {
     return target_.append(name);
   }
@@ -56,6 +59,7 @@ class WriteFileWrapper : public WriteFile {
 
   bool write(const void* buf, size_t n) override { return target_->write(buf, n); }
   bool close() override { return target_->close(); }
+  bool commit() override { return target_->commit(); }
 
  private:
   std::unique_ptr<WriteFile> target_;

@@ -17,9 +17,9 @@ std::unique_ptr<ReadFile> open_project_file_or_stop(FileSystem& fs, const std::s
   return file;
 }
 
-std::unique_ptr<WriteFile> create_project_file_or_stop(FileSystem& fs, const std::string& name,
-                                                       std::ostream& out) {
-  auto file = fs.create(name);
+std::unique_ptr<WriteFile> replace_project_file_or_stop(FileSystem& fs, const std::string& name,
+                                                        std::ostream& out) {
+  auto file = fs.replace(name);
   if (!file) stop_cant_open(out, name);
   return file;
 }

@@ -32,9 +32,11 @@ inline std::string project_file_name(const std::string& base, std::string_view e
 std::unique_ptr<ReadFile> open_project_file_or_stop(FileSystem& fs, const std::string& name,
                                                     std::ostream& out);
 
-// Creates (or empties) a project file for writing, or stops as stop_cant_open does.
-std::unique_ptr<WriteFile> create_project_file_or_stop(FileSystem& fs, const std::string& name,
-                                                       std::ostream& out);
+// A project file that others read (the index file, the main output file), written whole or not
+// at all: a replacing file (FileSystem::replace) that takes the file's place at its commit, or,
+// when it cannot be made, a stop as stop_cant_open does.
+std::unique_ptr<WriteFile> replace_project_file_or_stop(FileSystem& fs, const std::string& name,
+                                                        std::ostream& out);
 
 // The message for a file that could not be written whole.
 void print_write_error(std::ostream& out, const std::string& name);

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "dos_name.h"
-#include "file_system.h"
+#include "common/dos_name.h"
+#include "common/file_system.h"
+#include "common/process_number_name.h"
+#include "common/signal_cleanup.h"
 
 // POSIX files with large user-space buffers, so that records and lines of a few bytes never
 // cost a system call each.
@@ -104,7 +106,7 @@ class PosixReadFile : public ReadFile {
 class PosixWriteFile : public WriteFile {
  public:
   explicit PosixWriteFile(int fd) : fd_(fd) { buf_.reserve(kBufferSize); }
-  ~PosixWriteFile() override { close(); }
+  ~PosixWriteFile() override { PosixWriteFile::close(); }
 
   bool write(const void* data, size_t n) override {
     if (failed_ || fd_ < 0) return false;
@@ -116,8 +118,18 @@ class PosixWriteFile : public WriteFile {
   }
 
   bool close() override {
+    return close_with([](int) { return true; });
+  }
+  bool commit() override { return close(); }
+
+ protected:
+  // Writes out what is buffered, runs `last_step` on the descriptor while it is still open
+  // (false counts as a failed write) and closes it.
+  template <class LastStep>
+  bool close_with(LastStep last_step) {
     if (fd_ < 0) return !failed_;
     flush();
+    if (!failed_ && !last_step(fd_)) failed_ = true;
     if (::close(fd_) != 0) failed_ = true;
     fd_ = -1;
     return !failed_;
@@ -150,6 +162,78 @@ class PosixWriteFile : public WriteFile {
   bool failed_ = false;
 };
 
+// The new content of a file, written under a temporary name beside it and moved onto it by
+// commit(); a signal that ends the program first deletes the temporary file.
+class PosixReplacingFile : public PosixWriteFile {
+ public:
+  PosixReplacingFile(int fd, std::string temporary, std::string target, CleanupPath cleanup)
+      : PosixWriteFile(fd),
+        temporary_(std::move(temporary)),
+        target_(std::move(target)),
+        cleanup_(std::move(cleanup)) {}
+  ~PosixReplacingFile() override { discard(); }
+
+  // Closes the temporary file, with the permission bits of the file it is to replace.
+  bool close() override {
+    return close_with([this](int fd) { return take_permission_bits(fd); });
+  }
+
+  bool commit() override {
+    if (state_ == kMoved) return true;
+    if (state_ == kGone) return false;
+    const bool whole = close();
+    SignalsHeld held;  // moved and no longer deleted by a signal, in one step
+    if (whole && ::rename(temporary_.c_str(), target_.c_str()) == 0) {
+      state_ = kMoved;
+      cleanup_.release();
+      return true;
+    }
+    ::unlink(temporary_.c_str());
+    state_ = kGone;
+    cleanup_.release();
+    return false;
+  }
+
+ private:
+  enum State { kWriting, kMoved, kGone };
+
+  void discard() {
+    if (state_ != kWriting) return;
+    PosixWriteFile::close();
+    SignalsHeld held;
+    ::unlink(temporary_.c_str());
+    state_ = kGone;
+    cleanup_.release();
+  }
+
+  // The bits of the file that stands at the name now (through a link, those of its target); a
+  // new file keeps the bits it was created with.
+  bool take_permission_bits(int fd) const {
+    struct stat st;
+    if (::stat(target_.c_str(), &st) != 0) return true;
+    return ::fchmod(fd, st.st_mode & 07777) == 0;
+  }
+
+  std::string temporary_;
+  std::string target_;
+  CleanupPath cleanup_;
+  State state_ = kWriting;
+};
+
+// Whether the file that stands at `path` may be replaced: nothing, or a link, stands there, or
+// a file this user could open for writing (tried without blocking and without taking a
+// terminal, and closed again at once); never a folder.
+bool may_replace(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (S_ISLNK(st.st_mode)) return true;
+  if (S_ISDIR(st.st_mode)) return false;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<ReadFile> open_read(const std::string& name) override {
@@ -167,6 +251,26 @@ class PosixFileSystem : public FileSystem {
 
   std::unique_ptr<WriteFile> create(const std::string& name) override {
     return open_write(resolve_dos_name(name), O_WRONLY | O_CREAT | O_TRUNC);
+  }
+
+  std::unique_ptr<WriteFile> replace(const std::string& name) override {
+    const std::string target = resolve_dos_name(name);
+    if (!may_replace(target)) return nullptr;
+    const long pid = static_cast<long>(::getpid());
+    for (int i = -1; i < 26; ++i) {
+      const char letter = i < 0 ? '\0' : static_cast<char>('a' + i);
+      std::string temporary = target + "~" + process_number_tag(pid, letter);
+      SignalsHeld held;  // created and registered for deletion in one step
+      const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        if (errno == EEXIST) continue;
+        return nullptr;
+      }
+      CleanupPath cleanup(temporary);
+      return std::make_unique<PosixReplacingFile>(fd, std::move(temporary), target,
+                                                  std::move(cleanup));
+    }
+    return nullptr;
   }
 
   std::unique_ptr<WriteFile> append(const std::string& name) override {

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/file_system.h"
+#include "common/process_number_name.h"
 #include "common/testing/temp_dir.h"
 
 namespace qz {
@@ -99,6 +104,146 @@ TEST(RealFileSystem, WriteErrorIsReported) {
   bool ok = w->write(block.data(), block.size());
   ok = w->close() && ok;
   EXPECT_FALSE(ok);
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+using testing::file_exists;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+// The files of a folder, by name.
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool write_text(WriteFile& f, const std::string& text) { return f.write(text.data(), text.size()); }
+
+TEST(RealFileSystem, AReplacingFileTakesThePlaceOfTheOldOneOnlyWhenCommitted) {
+  struct Case {
+    const char* name;
+    const char* old_content;  // nullptr: no file before
+    bool commit;
+    const char* after;  // nullptr: no file after
+  };
+  const Case cases[] = {
+      {"new file, committed", nullptr, true, "new"},
+      {"new file, dropped", nullptr, false, nullptr},
+      {"old file, committed", "old", true, "new"},
+      {"old file, dropped", "old", false, "old"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (c.old_content) write_file(dir.file("P.qze"), c.old_content);
+    {
+      auto w = real_file_system().replace(dir.file("P.qze"));
+      ASSERT_TRUE(w) << c.name;
+      ASSERT_TRUE(write_text(*w, "new")) << c.name;
+      // While it is written, the old file is there as it was, the new one beside it.
+      EXPECT_EQ(file_exists(dir.file("P.qze")), c.old_content != nullptr) << c.name;
+      if (c.old_content) {
+        EXPECT_EQ(read_file(dir.file("P.qze")), c.old_content) << c.name;
+      }
+      const std::string tag = process_number_tag(static_cast<long>(::getpid()), '\0');
+      EXPECT_EQ(read_file(dir.file("P.qze~" + tag)), "") << c.name << ": still buffered";
+      if (c.commit) {
+        EXPECT_TRUE(w->commit()) << c.name;
+      }
+    }
+    EXPECT_EQ(file_exists(dir.file("P.qze")), c.after != nullptr) << c.name;
+    if (c.after) {
+      EXPECT_EQ(read_file(dir.file("P.qze")), c.after) << c.name;
+    }
+    EXPECT_EQ(names_in(dir.path()).size(), c.after ? 1u : 0u) << c.name << ": a temporary is left";
+  }
+}
+
+TEST(RealFileSystem, WhatAReplacingFileReplaces) {
+  TempDir dir;
+  auto& fs = real_file_system();
+  // A link is replaced, its target never written.
+  write_file(dir.file("target"), "kept");
+  ASSERT_EQ(::symlink("target", dir.file("link.qze").c_str()), 0);
+  // The DOS lookup decides the name replaced.
+  std::filesystem::create_directory(dir.file("Sub"));
+  write_file(dir.file("Sub/p.QZS"), "old");
+  // A folder at the name cannot be replaced.
+  std::filesystem::create_directory(dir.file("folder.qze"));
+  for (const char* name : {"link.qze", "sub\\P.qzs"}) {
+    auto w = fs.replace(dir.file(name));
+    ASSERT_TRUE(w) << name;
+    write_text(*w, "new");
+    EXPECT_TRUE(w->commit()) << name;
+  }
+  EXPECT_EQ(read_file(dir.file("target")), "kept");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.file("link.qze")));
+  EXPECT_EQ(read_file(dir.file("link.qze")), "new");
+  EXPECT_EQ(read_file(dir.file("Sub/p.QZS")), "new");
+  EXPECT_EQ(names_in(dir.file("Sub")), std::vector<std::string>{"p.QZS"});
+  EXPECT_EQ(fs.replace(dir.file("folder.qze")), nullptr);
+  EXPECT_EQ(fs.replace(dir.file("no such folder/P.qze")), nullptr);
+  EXPECT_EQ(names_in(dir.path()),
+            (std::vector<std::string>{"Sub", "folder.qze", "link.qze", "target"}));
+}
+
+TEST(RealFileSystem, AReplacingFileKeepsThePermissionBitsOfTheOldOne) {
+  TempDir dir;
+  const mode_t old_mask = ::umask(022);
+  struct Case {
+    const char* name;
+    mode_t old_mode;  // 0: no old file
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {"no old file: as created anew", 0, 0644},
+      {"owner only", 0600, 0600},
+      {"group may write", 0664, 0664},
+      {"everyone may read only", 0444, 0444},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.file(std::string(c.name) + ".qzs");
+    if (c.old_mode) {
+      write_file(path, "old");
+      ::chmod(path.c_str(), c.old_mode);
+    }
+    auto w = real_file_system().replace(path);
+    ASSERT_TRUE(w) << c.name;  // root may replace a read-only file
+    EXPECT_TRUE(w->commit()) << c.name;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << c.name;
+    EXPECT_EQ(st.st_mode & 07777, c.expected) << c.name;
+  }
+  ::umask(old_mask);
+}
+
+TEST(RealFileSystem, AReplacingFileThatCannotBeWrittenIsNeverMoved) {
+  TempDir dir;
+  write_file(dir.file("P.qze"), "old");
+  // A temporary name that is taken passes to the next one.
+  const long pid = static_cast<long>(::getpid());
+  write_file(dir.file("P.qze~" + process_number_tag(pid, '\0')), "someone else's");
+  auto w = real_file_system().replace(dir.file("P.qze"));
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(file_exists(dir.file("P.qze~" + process_number_tag(pid, 'a'))));
+  write_text(*w, "new");
+  // The folder goes away under the name: the move fails and the temporary file goes.
+  std::filesystem::remove(dir.file("P.qze"));
+  std::filesystem::create_directory(dir.file("P.qze"));
+  write_file(dir.file("P.qze/inside"), "");
+  EXPECT_FALSE(w->commit());
+  EXPECT_FALSE(w->commit()) << "a failed commit stays failed";
+  EXPECT_EQ(names_in(dir.path()),
+            (std::vector<std::string>{"P.qze", "P.qze~" + process_number_tag(pid, '\0')}));
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ class CappedFileSystem : public CappedDiskMemory, public FileSystemWrapper {
   std::unique_ptr<WriteFile> create(const std::string& name) override {
     return wrap(memory.create(name), name);
   }
+  std::unique_ptr<WriteFile> replace(const std::string& name) override {
+    return wrap(memory.replace(name), name, 0);
+  }
   std::unique_ptr<WriteFile> append(const std::string& name) override {
     return wrap(memory.append(name), name);
   }
@@ -34,30 +37,34 @@ class CappedFileSystem : public CappedDiskMemory, public FileSystemWrapper {
  private:
   class CappedFile : public WriteFileWrapper {
    public:
-    CappedFile(std::unique_ptr<WriteFile> inner, testing::MemoryFileSystem& memory,
-               std::string name, size_t cap)
-        : WriteFileWrapper(std::move(inner)), memory_(memory), name_(std::move(name)), cap_(cap) {}
+    // `size`: the bytes the file holds already (appended to).
+    CappedFile(std::unique_ptr<WriteFile> inner, size_t size, size_t cap)
+        : WriteFileWrapper(std::move(inner)), size_(size), cap_(cap) {}
     bool write(const void* buf, size_t n) override {
-      const auto held = memory_.files.find(name_);
-      const size_t size = held == memory_.files.end() ? 0 : held->second.size();
-      if (failed_ || size + n > cap_) {
+      if (failed_ || size_ + n > cap_) {
         failed_ = true;
         return false;
       }
+      size_ += n;
       return WriteFileWrapper::write(buf, n);
     }
     bool close() override { return WriteFileWrapper::close() && !failed_; }
+    bool commit() override { return close() && WriteFileWrapper::commit(); }
 
    private:
-    testing::MemoryFileSystem& memory_;
-    std::string name_;
+    size_t size_;
     size_t cap_;
     bool failed_ = false;
   };
 
   std::unique_ptr<WriteFile> wrap(std::unique_ptr<WriteFile> file, const std::string& name) {
+    const auto held = memory.files.find(name);
+    return wrap(std::move(file), name, held == memory.files.end() ? 0 : held->second.size());
+  }
+  std::unique_ptr<WriteFile> wrap(std::unique_ptr<WriteFile> file, const std::string&,
+                                  size_t size) {
     if (!file) return nullptr;
-    return std::make_unique<CappedFile>(std::move(file), memory, name, cap_);
+    return std::make_unique<CappedFile>(std::move(file), size, cap_);
   }
 
   size_t cap_;

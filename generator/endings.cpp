@@ -41,11 +41,13 @@ int end_of_run(RunContext& ctx) {
   OpenFiles& files = ctx.state.files;
   files.viewable_file.reset();
   files.hierarchy_file.reset();
-  // The index file stays open until the program ends.
+  // The index file stays open until the program ends. The main output file takes the place of
+  // the one it replaces only now; a run that ends any other way drops it and leaves the old one
+  // as it was.
   if (files.main_output) {
-    const bool closed = files.main_output->close();
+    const bool moved = files.main_output->commit();
     files.main_output.reset();
-    check_written(ctx, closed, files.main_output_name);
+    check_written(ctx, moved, files.main_output_name);
   }
   ctx.out.flush();
   if (ctx.state.run.spawned_flag) return generator_exit::kDone;

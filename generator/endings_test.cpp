@@ -235,6 +235,9 @@ class LoggingFileSystem : public MemoryFileSystem {
   std::unique_ptr<WriteFile> create(const std::string& name) override {
     return wrap(name, MemoryFileSystem::create(name));
   }
+  std::unique_ptr<WriteFile> replace(const std::string& name) override {
+    return wrap(name, MemoryFileSystem::replace(name));
+  }
   std::unique_ptr<WriteFile> append(const std::string& name) override {
     return wrap(name, MemoryFileSystem::append(name));
   }
@@ -249,6 +252,7 @@ class LoggingFileSystem : public MemoryFileSystem {
       return inner_->write(b, n);
     }
     bool close() override { return inner_->close() && name_ != fs_.failing_close; }
+    bool commit() override { return close() && inner_->commit(); }
 
    private:
     std::unique_ptr<WriteFile> inner_;

@@ -5,6 +5,7 @@
 
 #include "common/file_system.h"
 #include "common/program_exit.h"
+#include "common/signal_cleanup.h"
 #include "generator/display/real_display.h"
 #include "generator/driver.h"
 #include "generator/endings.h"
@@ -12,6 +13,8 @@
 #include "generator/run_context.h"
 
 int main(int argc, char** argv) {
+  // A main output file being written is deleted when a signal ends the program.
+  qz::install_signal_cleanup();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const std::string program_path = qz::own_program_path(argc > 0 ? argv[0] : nullptr);
   qz::RealDisplay display;

@@ -216,6 +216,7 @@ class FailingWriter : public WriteFile {
     inner_->close();
     return false;
   }
+  bool commit() override { return close(); }
 
  private:
   std::unique_ptr<WriteFile> inner_;
@@ -232,6 +233,13 @@ class RefusingFileSystem : public testing::MemoryFileSystem {
       return std::make_unique<FailingWriter>(MemoryFileSystem::create(name), name == fail_writes);
     }
     return MemoryFileSystem::create(name);
+  }
+  std::unique_ptr<WriteFile> replace(const std::string& name) override {
+    if (name == refuse_create) return nullptr;
+    if (name == fail_close || name == fail_writes) {
+      return std::make_unique<FailingWriter>(MemoryFileSystem::replace(name), name == fail_writes);
+    }
+    return MemoryFileSystem::replace(name);
   }
   std::unique_ptr<ReadFile> open_read(const std::string& name) override {
     if (name == refuse_open) return nullptr;

@@ -26,8 +26,8 @@ void open_project_files(RunContext& ctx) {
       open_project_file_or_stop(ctx.fs, project_file_name(base, kHierarchyExt), ctx.out);
   files.index_file = open_project_file_or_stop(ctx.fs, project_file_name(base, kIndexExt), ctx.out);
   files.main_output_name = project_file_name(base, kMainOutputExt);
-  // Created anew: an existing main output file is replaced, never appended to.
-  files.main_output = create_project_file_or_stop(ctx.fs, files.main_output_name, ctx.out);
+  // Written beside an existing main output file, which it replaces only when the run ends well.
+  files.main_output = replace_project_file_or_stop(ctx.fs, files.main_output_name, ctx.out);
 }
 
 // Reads the first 18 bytes of the settings file; a shorter file leaves the rest 0.

@@ -50,7 +50,7 @@ TEST(GenerationSetup, OpensTheProjectFilesInOrderAndKeepsThemOpen) {
   p.fs.files["P.qzs"] = "an earlier run's output";
   EXPECT_EQ(run_setup(p), -1);
   EXPECT_EQ(p.fs.calls,
-            (Lines{"open_read P.qzv", "open_read P.qzh", "open_read P.qze", "create P.qzs",
+            (Lines{"open_read P.qzv", "open_read P.qzh", "open_read P.qze", "replace P.qzs",
                    "open_read prog/qzproto.f02", "open_read prog/qzproto.f18", "open_read P.qzg"}));
   const OpenFiles& f = p.state().files;
   EXPECT_NE(f.viewable_file, nullptr);
@@ -58,7 +58,8 @@ TEST(GenerationSetup, OpensTheProjectFilesInOrderAndKeepsThemOpen) {
   EXPECT_NE(f.index_file, nullptr);
   EXPECT_NE(f.main_output, nullptr);
   EXPECT_EQ(f.main_output_name, "P.qzs");
-  EXPECT_EQ(p.fs.files["P.qzs"], "") << "an existing main output file is replaced";
+  EXPECT_EQ(p.fs.files["P.qzs"], "an earlier run's output")
+      << "an existing main output file is replaced only at the end of the run";
   EXPECT_EQ(p.state().run.program_directory, "prog/") << "left as it was";
 }
 
@@ -72,7 +73,7 @@ TEST(GenerationSetup, ProjectFileThatCannotBeOpenedStopsWithStatus10) {
       {"P.qzh", {"open_read P.qzv", "open_read P.qzh"}},
       {"P.qze", {"open_read P.qzv", "open_read P.qzh", "open_read P.qze"}},
       {"P.qzg",
-       {"open_read P.qzv", "open_read P.qzh", "open_read P.qze", "create P.qzs",
+       {"open_read P.qzv", "open_read P.qzh", "open_read P.qze", "replace P.qzs",
         "open_read prog/qzproto.f02", "open_read prog/qzproto.f18", "open_read P.qzg"}},
   };
   for (const Case& c : cases) {

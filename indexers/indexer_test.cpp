@@ -254,7 +254,7 @@ TEST(Indexer, CommandLineAndMissingFiles) {
 
 TEST(Indexer, UncreatableIndexFileStops) {
   struct NoCreate : MemoryFileSystem {
-    std::unique_ptr<WriteFile> create(const std::string&) override { return nullptr; }
+    std::unique_ptr<WriteFile> replace(const std::string&) override { return nullptr; }
   };
   NoCreate fs;
   fs.files["P.qzh"] = hierarchy_bytes({{"1", 0}});
@@ -289,11 +289,8 @@ TEST(Indexer, FailedWriteOfATemporaryRunOrTheIndex) {
     EXPECT_EQ(r.status, 10) << c.name;
     EXPECT_EQ(r.out, "Error writing " + c.failed + "\n\n") << c.name;
     EXPECT_EQ(p.temporary_files(), c.left) << c.name;
-    if (c.failed == "P.qze") {
-      EXPECT_EQ(p.fs.files.count("P.qze"), 0u) << c.name;
-    } else {
-      EXPECT_EQ(p.fs.files["P.qze"], "old index") << c.name;
-    }
+    // The new index file is never moved into place: the old one stays as it was.
+    EXPECT_EQ(p.fs.files["P.qze"], "old index") << c.name;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "indexers/interrupt_cleanup.h"
 
 #include <gtest/gtest.h>
+#include <fnmatch.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ int in_child(const std::string& dir, const std::function<void(FileSystem&)>& bod
   if (pid == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(99);
     if (ignore_sigterm) ::signal(SIGTERM, SIG_IGN);
+    install_signal_cleanup();
     testing::FailingWriteFileSystem disk(real_file_system(), fail_at);
     InterruptCleanupFileSystem fs(disk);
     body(fs);
@@ -39,6 +41,15 @@ int in_child(const std::string& dir, const std::function<void(FileSystem&)>& bod
 }
 
 void write_text(WriteFile& file, const std::string& text) { file.write(text.data(), text.size()); }
+
+// How many files of the folder have a name that matches the pattern.
+int matching(const std::string& dir, const std::string& pattern) {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (::fnmatch(pattern.c_str(), e.path().filename().c_str(), 0) == 0) ++n;
+  }
+  return n;
+}
 
 TEST(InterruptCleanup, ASignalDeletesTheFileBeingWrittenOnly) {
   struct Case {
@@ -89,6 +100,35 @@ TEST(InterruptCleanup, ASignalDeletesTheFileBeingWrittenOnly) {
        },
        {"qza00001"},
        {"qz000001"}},
+      {"index file replaced: the new one being written goes, the old one stays",
+       SIGUSR1,
+       [](FileSystem& fs) {
+         write_file("P.qze", "old");
+         auto f = fs.replace("P.qze");
+         write_text(*f, "cut");
+         ::raise(SIGUSR1);
+       },
+       {"P.qze~*"},
+       {"P.qze"}},
+      {"index file moved into place before the signal",
+       SIGALRM,
+       [](FileSystem& fs) {
+         auto f = fs.replace("P.qze");
+         write_text(*f, "whole");
+         f->commit();
+         ::raise(SIGALRM);
+       },
+       {"P.qze~*"},
+       {"P.qze"}},
+      {"a real-time signal",
+       SIGRTMIN + 3,
+       [](FileSystem& fs) {
+         auto f = fs.create_new("qz000001");
+         write_text(*f, "cut");
+         ::raise(SIGRTMIN + 3);
+       },
+       {"qz000001"},
+       {}},
       {"a file removed after a write error is not looked for",
        SIGHUP,
        [](FileSystem& fs) {
@@ -107,7 +147,7 @@ TEST(InterruptCleanup, ASignalDeletesTheFileBeingWrittenOnly) {
     const int status = in_child(dir.path(), c.body);
     ASSERT_TRUE(WIFSIGNALED(status)) << c.name;
     EXPECT_EQ(WTERMSIG(status), c.signal) << c.name;
-    for (const std::string& f : c.gone) EXPECT_FALSE(file_exists(dir.file(f))) << c.name << f;
+    for (const std::string& f : c.gone) EXPECT_EQ(matching(dir.path(), f), 0) << c.name << f;
     for (const std::string& f : c.kept) EXPECT_TRUE(file_exists(dir.file(f))) << c.name << f;
   }
 }
@@ -158,22 +198,18 @@ TEST(InterruptCleanup, AnIgnoredSignalStaysIgnored) {
 TEST(InterruptCleanup, TellsTheFileBeingWritten) {
   TempDir dir;
   ScopedChdir cd(dir.path());
-  // The handlers go back when the file layer goes; the process keeps its own.
-  struct sigaction before {};
-  ::sigaction(SIGTERM, nullptr, &before);
-  {
-    InterruptCleanupFileSystem fs(real_file_system());
-    EXPECT_EQ(InterruptCleanupFileSystem::file_being_written(), "");
-    auto f = fs.create_new("qz000002");
-    EXPECT_EQ(InterruptCleanupFileSystem::file_being_written(), "qz000002");
-    f->close();
-    EXPECT_EQ(InterruptCleanupFileSystem::file_being_written(), "");
-    auto g = fs.append("qz000002");  // appending never makes a file partial
-    EXPECT_EQ(InterruptCleanupFileSystem::file_being_written(), "");
-  }
-  struct sigaction after {};
-  ::sigaction(SIGTERM, nullptr, &after);
-  EXPECT_EQ(after.sa_handler, before.sa_handler);
+  using Paths = std::vector<std::string>;
+  InterruptCleanupFileSystem fs(real_file_system());
+  EXPECT_EQ(cleanup_paths(), Paths{});
+  auto f = fs.create_new("qz000002");
+  EXPECT_EQ(cleanup_paths(), Paths{"qz000002"});
+  f->close();
+  EXPECT_EQ(cleanup_paths(), Paths{});
+  auto g = fs.append("qz000002");  // appending never makes a file partial
+  EXPECT_EQ(cleanup_paths(), Paths{});
+  auto h = fs.create_new("qz000003");
+  fs.remove("qz000003");
+  EXPECT_EQ(cleanup_paths(), Paths{});
 }
 
 }  // namespace

@@ -37,15 +37,22 @@ class Pass {
       state_.output_name = std::move(run.name);
       return std::move(run.file);
     }
+    // The index file is written beside the one it replaces, which stays as it was until the
+    // new one is whole.
     state_.output_name = project_file_name(state_.base_name, kIndexExt);
-    return create_project_file_or_stop(platform_.fs, state_.output_name, platform_.out);
+    writing_index_ = true;
+    return replace_project_file_or_stop(platform_.fs, state_.output_name, platform_.out);
   }
 
-  // The output could not be written whole: it is deleted, so that no cut run or index file
-  // remains, and the program stops.
-  [[noreturn]] void stop_write_error(WriteFile& output) {
-    output.close();
-    platform_.fs.remove(state_.output_name);
+  // The output could not be written whole: a run is deleted, a new index file is dropped (its
+  // writer deletes it), so that no cut run or index file remains, and the program stops.
+  [[noreturn]] void stop_write_error(std::unique_ptr<WriteFile>& output) {
+    output->close();
+    if (writing_index_) {
+      output.reset();
+    } else {
+      platform_.fs.remove(state_.output_name);
+    }
     print_write_error(platform_.out, state_.output_name);
     throw ProgramExit{builder_exit::kFileError};
   }
@@ -80,7 +87,7 @@ class Pass {
         written = writer->emit(previous_entry_);
         previous_current = previous->read_next(previous_entry_);
       }
-      if (!written) stop_write_error(*output);
+      if (!written) stop_write_error(output);
     }
 
     if (has_previous) {
@@ -89,7 +96,8 @@ class Pass {
       platform_.fs.remove(state_.previous_run_name);
     }
     writer.reset();
-    if (!output->close()) stop_write_error(*output);
+    // A run is complete when closed; the index file when moved onto its name.
+    if (!output->commit()) stop_write_error(output);
     state_.previous_run_name = state_.output_name;
   }
 
@@ -97,6 +105,7 @@ class Pass {
   const EngineSettings& settings_;
   const EnginePlatform& platform_;
   EntryBuffer previous_entry_;
+  bool writing_index_ = false;
 };
 
 }  // namespace

@@ -26,9 +26,11 @@ struct EnginePlatform {
   long process_id;
 };
 
-// Runs passes while the record counter is below the record total. A file that cannot be
-// opened, created or written stops the program with status 10; the file whose write failed
-// is deleted first, so no partial index file or run is left behind.
+// Runs passes while the record counter is below the record total. The last pass writes the
+// index file under a temporary name and moves it onto the index file's name when it is whole.
+// A file that cannot be opened, created, written or moved into place stops the program with
+// status 10; the run or new index file whose write failed is deleted first, so no partial
+// index file or run is left behind and an older index file stays as it was.
 void run_passes(BuilderState& state, const EngineSettings& settings,
                 const EnginePlatform& platform);
 

@@ -111,10 +111,12 @@ TEST(SortMergeEngine, PassesMakeOneTemporaryRunBetweenThemAndDeleteIt) {
   EXPECT_EQ(e.memory.files.count("P.qze"), 1u);
   EXPECT_EQ(e.memory.files["P.qze"].size(), 5 * index_layout::kSize);
   const std::vector<std::string> creates = {"create_new qz000042", "create_new qza00042",
-                                            "create P.qze"};
+                                            "replace P.qze", "commit P.qze"};
   std::vector<std::string> seen;
   for (const auto& c : e.memory.calls) {
-    if (c.rfind("create", 0) == 0) seen.push_back(c);
+    if (c.rfind("create", 0) == 0 || c.rfind("replace", 0) == 0 || c.rfind("commit", 0) == 0) {
+      seen.push_back(c);
+    }
   }
   EXPECT_EQ(seen, creates);
   EXPECT_EQ(e.out.str(), "");
@@ -161,8 +163,8 @@ TEST(SortMergeEngine, FailedWriteDeletesTheFileBeingWrittenOnly) {
       if (name != "P.qze") left.push_back(name);
     }
     EXPECT_EQ(left, c.left) << c.name;
-    // The index file stays as it was until the last pass, which deletes what it could not write.
-    EXPECT_EQ(e.memory.files.count("P.qze"), c.failed_file == "P.qze" ? 0u : 1u) << c.name;
+    // The index file stays as it was: the new one is moved into place only when whole.
+    EXPECT_EQ(e.memory.files["P.qze"], "old index") << c.name;
   }
 }
 
@@ -170,8 +172,8 @@ TEST(SortMergeEngine, FailedWriteDeletesTheFileBeingWrittenOnly) {
 class FailingCloseFileSystem : public MemoryFileSystem {
  public:
   std::string failing;
-  std::unique_ptr<WriteFile> create(const std::string& name) override {
-    return wrap(name, MemoryFileSystem::create(name));
+  std::unique_ptr<WriteFile> replace(const std::string& name) override {
+    return wrap(name, MemoryFileSystem::replace(name));
   }
   std::unique_ptr<WriteFile> create_new(const std::string& name) override {
     return wrap(name, MemoryFileSystem::create_new(name));
@@ -183,6 +185,10 @@ class FailingCloseFileSystem : public MemoryFileSystem {
     File(std::unique_ptr<WriteFile> inner, bool fail) : inner_(std::move(inner)), fail_(fail) {}
     bool write(const void* b, size_t n) override { return inner_->write(b, n); }
     bool close() override { return inner_->close() && !fail_; }
+    bool commit() override {
+      if (!close()) return false;
+      return inner_->commit();
+    }
 
    private:
     std::unique_ptr<WriteFile> inner_;
@@ -212,8 +218,8 @@ TEST(SortMergeEngine, FailedCloseCountsAsAFailedWrite) {
 class WriteLogFileSystem : public MemoryFileSystem {
  public:
   std::vector<std::string> writes;
-  std::unique_ptr<WriteFile> create(const std::string& name) override {
-    return log(name, MemoryFileSystem::create(name));
+  std::unique_ptr<WriteFile> replace(const std::string& name) override {
+    return log(name, MemoryFileSystem::replace(name));
   }
   std::unique_ptr<WriteFile> create_new(const std::string& name) override {
     return log(name, MemoryFileSystem::create_new(name));
@@ -229,6 +235,7 @@ class WriteLogFileSystem : public MemoryFileSystem {
       return inner_->write(b, n);
     }
     bool close() override { return inner_->close(); }
+    bool commit() override { return inner_->commit(); }
 
    private:
     std::unique_ptr<WriteFile> inner_;
@@ -285,11 +292,11 @@ TEST(SortMergeEngine, EveryFailedWriteOrCloseOfASmallRunStopsWithoutACutFile) {
       e.run(fs, step, 2, *form);
       EXPECT_EQ(e.status, 10) << name;
       EXPECT_EQ(e.out.str(), "Error writing " + failed + "\n\n") << name;
-      EXPECT_EQ(files.files.count(failed), 0u) << name << ": the cut file is deleted";
-      // The index file is the old one until the last pass; that pass deletes what it cut.
       if (failed != "P.qze") {
-        EXPECT_EQ(files.files["P.qze"], "old index") << name;
+        EXPECT_EQ(files.files.count(failed), 0u) << name << ": the cut run is deleted";
       }
+      // The index file is the old one: a new one that is not whole never takes its place.
+      EXPECT_EQ(files.files["P.qze"], "old index") << name;
       // Only the whole run of the pass before may stay.
       size_t runs = 0;
       for (const auto& [file, bytes] : files.files) runs += file != "P.qze";

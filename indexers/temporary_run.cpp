@@ -1,5 +1,6 @@
 #include "indexers/temporary_run.h"
 
+#include "common/process_number_name.h"
 #include "common/program_exit.h"
 #include "common/project_files.h"
 #include "indexers/exit_status.h"
@@ -7,15 +8,7 @@
 namespace qz {
 
 std::string temporary_run_name(long process_id, char letter) {
-  long digits = process_id % 1000000;
-  if (digits < 0) digits = -digits;
-  std::string name = "qz000000";
-  for (size_t i = name.size(); i > 2; --i) {
-    name[i - 1] = static_cast<char>('0' + digits % 10);
-    digits /= 10;
-  }
-  if (letter != '\0') name[2] = letter;
-  return name;
+  return "qz" + process_number_tag(process_id, letter);
 }
 
 TemporaryRun create_temporary_run(FileSystem& fs, long process_id, std::string_view no_name_message,

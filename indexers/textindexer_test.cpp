@@ -243,7 +243,8 @@ TEST(Textindexer, FailedWriteOfATemporaryRunOrTheIndex) {
     EXPECT_EQ(r.status, 10) << c.name;
     EXPECT_EQ(r.out, "Error writing " + c.failed + "\n\n") << c.name;
     EXPECT_EQ(p.temporary_files(), c.left) << c.name;
-    EXPECT_EQ(p.fs.files.count("P.qze"), c.failed == "P.qze" ? 0u : 1u) << c.name;
+    // The new index file is never moved into place: the old one stays as it was.
+    EXPECT_EQ(p.fs.files["P.qze"], "old index") << c.name;
   }
 }
 

@@ -163,7 +163,7 @@ TEST(GeneratorRun, TraceIsAppendedRunAfterRun) {
 TEST(GeneratorSetup, ProjectFileThatCannotBeOpenedStopsWithStatus10) {
   struct Case {
     const char* missing;
-    bool main_output_created;
+    bool files_opened;  // the set-up got past the project files
     Lines interactive_calls;
   };
   const Case cases[] = {
@@ -176,13 +176,18 @@ TEST(GeneratorSetup, ProjectFileThatCannotBeOpenedStopsWithStatus10) {
     for (bool spawned : {false, true}) {
       DriverRun run;
       ASSERT_TRUE(run.write());
+      write_file(run.base() + ".qzs", "the last good application");
       std::filesystem::remove(run.base() + c.missing);
       const ProgramRun r = run.run(spawned ? Lines{"/SPAWNED"} : Lines{});
       EXPECT_EQ(r.status, 10) << c.missing;
       EXPECT_EQ(r.output, std::string("Can't open P") + c.missing + "\n\n") << c.missing;
-      EXPECT_EQ(file_exists(run.base() + ".qzs"), c.main_output_created) << c.missing;
+      EXPECT_EQ(run.output_bytes(), "the last good application") << c.missing;
+      for (const auto& e : std::filesystem::directory_iterator(run.dir.path())) {
+        EXPECT_EQ(e.path().filename().string().find('~'), std::string::npos)
+            << c.missing << ": " << e.path() << " left";
+      }
       EXPECT_EQ(run.calls(),
-                spawned ? (c.main_output_created ? Lines{"23"} : Lines{}) : c.interactive_calls)
+                spawned ? (c.files_opened ? Lines{"23"} : Lines{}) : c.interactive_calls)
           << c.missing;
     }
   }

@@ -99,10 +99,11 @@ TEST(GeneratorItems, DamagedViewableItemSpawnedEndsWithStatus2) {
     run.viewables.back().flags = c.flags;
     run.item("B", "Beta", c.viewable_number);
     ASSERT_TRUE(run.write()) << c.name;
+    write_file(run.base() + ".qzs", "the last good application");
     const ProgramRun r = run.generate();
     EXPECT_EQ(r.status, 2) << c.name;
     EXPECT_EQ(r.output, "") << c.name;
-    EXPECT_EQ(run.output(), (Lines{"f01"})) << c.name;
+    EXPECT_EQ(run.output_bytes(), "the last good application") << c.name;
   }
 }
 

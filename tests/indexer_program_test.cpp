@@ -1,9 +1,12 @@
 // End-to-end runs of the built `indexer` in a fresh directory.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -143,20 +146,68 @@ TEST_F(IndexerProgram, UncreatableIndexFile) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("P.qze")));
 }
 
-TEST_F(IndexerProgram, FullDiskLeavesNoIndexFile) {
-  for (size_t n : {1, 2500}) {  // within the write buffer, and past it
-    project(mixed_records(n));
-    ASSERT_EQ(::symlink("/dev/full", dir.file("P.qze").c_str()), 0);
-    const ProgramRun r = indexer();
-    EXPECT_EQ(r.status, 10) << n;
-    EXPECT_EQ(r.output, "Error writing P.qze\n\n") << n;
-    EXPECT_FALSE(file_exists(dir.file("P.qze"))) << n;
-    // The run the last pass was merging stays, as at every ending with status 10.
-    std::set<std::string> left = files_in(dir.path());
-    for (auto it = left.begin(); it != left.end();) {
-      it = it->size() == 8 && it->rfind("qz", 0) == 0 ? left.erase(it) : std::next(it);
+// The index file takes the place of what stands at its name only when it is whole: a link
+// there is replaced, never written through; the name the DOS lookup finds is the one replaced;
+// the new file keeps the permission bits of the one it replaces.
+TEST_F(IndexerProgram, TheIndexFileReplacesWhatStandsAtItsName) {
+  const std::string whole = reference_binary_index(mixed_records(2500));
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> before;
+    std::string replaced;                     // the file that must hold the new index
+    std::map<std::string, std::string> kept;  // files that stay as they were
+    unsigned mode;                            // of the new index file
+  };
+  const Case cases[] = {
+      {"a link to another file",
+       [](const TempDir& d) {
+         write_file(d.file("elsewhere"), "not an index");
+         ASSERT_EQ(::symlink("elsewhere", d.file("P.qze").c_str()), 0);
+       },
+       "P.qze",
+       {{"elsewhere", "not an index"}},
+       0644},
+      {"a link to nothing",
+       [](const TempDir& d) { ASSERT_EQ(::symlink("gone/nowhere", d.file("P.qze").c_str()), 0); },
+       "P.qze",
+       {},
+       0644},
+      {"a file whose name differs in letter case",
+       [](const TempDir& d) { write_file(d.file("p.QZE"), "old index"); },
+       "p.QZE",
+       {},
+       0644},
+      {"a file only its owner may read",
+       [](const TempDir& d) {
+         write_file(d.file("P.qze"), "old index");
+         ::chmod(d.file("P.qze").c_str(), 0600);
+       },
+       "P.qze",
+       {},
+       0600},
+  };
+  for (const Case& c : cases) {
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      std::filesystem::remove_all(e.path());
     }
-    EXPECT_EQ(left, (std::set<std::string>{"P.qzh", "P.qzv"})) << n;
+    const TempDir& fresh = dir;
+    const mode_t old_mask = ::umask(022);
+    project(mixed_records(2500));
+    c.before(fresh);
+    const ProgramRun r = indexer();
+    ::umask(old_mask);
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.output, "") << c.name;
+    struct stat st {};
+    ASSERT_EQ(::lstat(fresh.file(c.replaced).c_str(), &st), 0) << c.name;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << c.name;
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
+    EXPECT_EQ(read_file(fresh.file(c.replaced)), whole) << c.name;
+    for (const auto& [file, bytes] : c.kept)
+      EXPECT_EQ(read_file(fresh.file(file)), bytes) << c.name;
+    std::set<std::string> expected = {"P.qzh", "P.qzv", c.replaced};
+    for (const auto& [file, bytes] : c.kept) expected.insert(file);
+    EXPECT_EQ(files_in(fresh.path()), expected) << c.name;
   }
 }
 

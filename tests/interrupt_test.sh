@@ -1,11 +1,12 @@
 #!/bin/sh
 # Interrupts. indexer and textindexer stopped by SIGINT or SIGTERM in the middle of a build of
-# several passes (raised at the Nth write(2) to a temporary run or to the index file, by the
-# preload library fault_shim.so): the run or index file being written is deleted, an older
-# index file stays as it was until the last pass, only a run written whole may stay (as at
-# every ending with status 10), and the program ends by the signal (status 128 + signal). A
-# signal that comes while the last bytes of a file go out at its close waits until the file is
-# closed: that file is whole and stays.
+# several passes (raised at the Nth write(2) to a temporary run or to the new index file, by the
+# preload library fault_shim.so): the run or new index file being written is deleted, an older
+# index file stays as it was, only a run written whole may stay (as at every ending with status
+# 10), and the program ends by the signal (status 128 + signal). Every other signal that ends a
+# program and can be caught does the same. SIGKILL, which cannot be caught, at any write leaves
+# the old index file as it was (and may leave the new one under its temporary name); killed at
+# any moment from outside, the index file is the old one or the whole new one.
 # generator at a real terminal (a tmux pane) stopped by SIGINT or SIGTERM while it waits in
 # the fatal pause or the damaged-files alert, or in the middle of writing its main output: the
 # terminal is back afterwards (echo and line mode on, the cursor visible, the user's own screen)
@@ -40,8 +41,9 @@ fail() {
 
 
 builder_cases=0
+ulimit -c 0  # SIGQUIT and SIGXCPU would leave a core file
 for prog in indexer textindexer; do
-  for file in 'qz??????' P.qze; do
+  for file in 'qz??????' 'P.qze~*'; do
     rm -rf "$WORK/counted" "$WORK/count"
     cp -R "$BASE_IDX" "$WORK/counted"
     (cd "$WORK/counted" && LD_PRELOAD="$SHIM" QZ_FAULT_PATH="$file" QZ_FAULT_COUNT="$WORK/count" \
@@ -63,17 +65,10 @@ for prog in indexer textindexer; do
         [ $STATUS -eq $((128 + sig)) ] || fail "$what: status $STATUS"
         [ -z "$OUT" ] || fail "$what: printed $OUT"
         left=$(runs_in "$D")
-        if [ "$file" = P.qze ]; then
-          if [ -e "$D/P.qze" ]; then
-            cmp -s "$D/P.qze" "$whole_index" || fail "$what: a cut index file is left"
-          fi
-          # The run the last pass was merging is whole.
-          [ "$(printf '%s\n' "$left" | grep -c .)" -le 1 ] || fail "$what: runs left: $left"
-        else
-          [ "$(cat "$D/P.qze")" = "old index" ] || fail "$what: the old index file changed"
-          # Only the runs of passes that ended: every one left was read whole by its pass.
-          [ "$(printf '%s\n' "$left" | grep -c .)" -le 1 ] || fail "$what: runs left: $left"
-        fi
+        [ "$(cat "$D/P.qze")" = "old index" ] || fail "$what: the old index file changed"
+        [ -z "$(temporaries_in "$D")" ] || fail "$what: left $(temporaries_in "$D")"
+        # Only the runs of passes that ended: every one left was read whole by its pass.
+        [ "$(printf '%s\n' "$left" | grep -c .)" -le 1 ] || fail "$what: runs left: $left"
         for run in $left; do
           if [ $prog = indexer ]; then
             [ $(($(wc -c <"$D/$run") % 108)) -eq 0 ] || fail "$what: cut run $run left"
@@ -85,6 +80,56 @@ for prog in indexer textindexer; do
         builder_cases=$((builder_cases + 1))
         n=$((n + 1))
       done
+    done
+  done
+done
+
+# Every other signal that ends a program and can be caught, at the first write of a run and of
+# the new index file: the same cleanup, the same end by the signal.
+for prog in indexer textindexer; do
+  for sig in 1 3 10 12 13 14 24 26 27 29 30 16 34 64; do
+    for file in 'qz??????' 'P.qze~*'; do
+      what="$prog, signal $sig at the first write of $file"
+      D="$WORK/case"
+      rm -rf "$D"
+      cp -R "$BASE_IDX" "$D"
+      OUT=$(cd "$D" && LD_PRELOAD="$SHIM" QZ_FAULT_PATH="$file" QZ_FAULT_WRITE=1 \
+        QZ_FAULT_SIGNAL=$sig "$BIN/$prog" P </dev/null 2>&1)
+      STATUS=$?
+      [ $STATUS -eq $((128 + sig)) ] || fail "$what: status $STATUS"
+      [ "$(cat "$D/P.qze")" = "old index" ] || fail "$what: the old index file changed"
+      [ -z "$(temporaries_in "$D")" ] || fail "$what: left $(temporaries_in "$D")"
+      [ "$(runs_in "$D" | grep -c .)" -le 1 ] || fail "$what: runs left: $(runs_in "$D")"
+      builder_cases=$((builder_cases + 1))
+    done
+  done
+done
+
+# SIGKILL at every write of every file of the build: the old index file stays as it was; the new
+# one may be left under its temporary name only, whole or cut, never under the real name.
+for prog in indexer textindexer; do
+  for file in 'qz??????' 'P.qze~*'; do
+    rm -rf "$WORK/counted" "$WORK/count"
+    cp -R "$BASE_IDX" "$WORK/counted"
+    (cd "$WORK/counted" && LD_PRELOAD="$SHIM" QZ_FAULT_PATH="$file" QZ_FAULT_COUNT="$WORK/count" \
+      "$BIN/$prog" P >/dev/null 2>&1)
+    writes=$(cut -d' ' -f1 "$WORK/count")
+    n=1
+    while [ $n -le "$writes" ]; do
+      what="$prog, SIGKILL at write $n of $file"
+      D="$WORK/case"
+      rm -rf "$D"
+      cp -R "$BASE_IDX" "$D"
+      (cd "$D" && LD_PRELOAD="$SHIM" QZ_FAULT_PATH="$file" QZ_FAULT_WRITE=$n QZ_FAULT_SIGNAL=9 \
+        "$BIN/$prog" P </dev/null >/dev/null 2>&1)
+      STATUS=$?
+      [ $STATUS -eq 137 ] || fail "$what: status $STATUS"
+      [ "$(cat "$D/P.qze")" = "old index" ] || fail "$what: the old index file changed"
+      for t in $(temporaries_in "$D"); do
+        case $t in P.qze~[0-9a-z][0-9][0-9][0-9][0-9][0-9]) ;; *) fail "$what: left $t" ;; esac
+      done
+      builder_cases=$((builder_cases + 1))
+      n=$((n + 1))
     done
   done
 done
@@ -121,6 +166,23 @@ for prog in indexer textindexer; do
     [ $STATUS -eq 0 ] || [ $STATUS -eq 143 ] || fail "$prog, SIGTERM after ${delay}s: status $STATUS"
     if [ -e "$D/P.qze" ]; then
       cmp -s "$D/P.qze" "$WORK/big-whole/P.qze" || fail "$prog, SIGTERM after ${delay}s: a cut index file is left"
+    fi
+    [ -z "$(temporaries_in "$D")" ] || fail "$prog, SIGTERM after ${delay}s: left $(temporaries_in "$D")"
+    builder_cases=$((builder_cases + 1))
+  done
+  # SIGKILL from outside over an old index file: the old one or the whole new one.
+  for delay in 0.01 0.05 0.1 0.2 0.4; do
+    D="$WORK/case"
+    rm -rf "$D"
+    cp -R "$BIG" "$D"
+    printf 'old index' >"$D/P.qze"
+    (cd "$D" && exec "$BIN/$prog" P >/dev/null 2>&1) &
+    pid=$!
+    sleep $delay
+    kill -KILL $pid 2>/dev/null
+    wait $pid
+    if [ "$(cat "$D/P.qze")" != "old index" ]; then
+      cmp -s "$D/P.qze" "$WORK/big-whole/P.qze" || fail "$prog, SIGKILL after ${delay}s: a cut index file is left"
     fi
     builder_cases=$((builder_cases + 1))
   done
@@ -255,7 +317,7 @@ for sig in 15 2; do
   DIR="$WORK/generating-$sig"
   make_project "$DIR" 0
   start "generating-$sig"
-  run_in "generating-$sig" "$DIR" LD_PRELOAD="$SHIM" QZ_FAULT_PATH=P.qzs QZ_FAULT_WRITE=1 \
+  run_in "generating-$sig" "$DIR" LD_PRELOAD="$SHIM" QZ_FAULT_PATH="P.qzs~*" QZ_FAULT_WRITE=1 \
     QZ_FAULT_SIGNAL=$sig ASAN_OPTIONS="$ASAN_OPTIONS"
   ended "generating-$sig" "$DIR" $((128 + sig))
   terminal_cases=$((terminal_cases + 1))

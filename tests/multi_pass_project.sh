@@ -19,3 +19,5 @@ printf 'old index' >"$BASE_IDX/P.qze"
 
 # The temporary runs that lie in folder $1.
 runs_in() { (cd "$1" && ls | grep -E '^qz[0-9a-z][0-9]{5}$'); }
+# The files of folder $1 written under a temporary name beside the file they are to replace.
+temporaries_in() { (cd "$1" && ls | grep -F '~'); }

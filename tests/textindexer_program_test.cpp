@@ -122,20 +122,17 @@ TEST_F(TextindexerProgram, UncreatableIndexFile) {
   EXPECT_EQ(r.output, "Can't open P.qze\n\n");
 }
 
-TEST_F(TextindexerProgram, FullDiskLeavesNoIndexFile) {
-  for (size_t n : {1, 2500}) {
-    project(mixed_records(n));
-    ASSERT_EQ(::symlink("/dev/full", dir.file("P.qze").c_str()), 0);
-    const ProgramRun r = textindexer();
-    EXPECT_EQ(r.status, 10) << n;
-    EXPECT_EQ(r.output, "Error writing P.qze\n\n") << n;
-    // The run the last pass was merging stays, as at every ending with status 10.
-    std::set<std::string> left = files_in(dir.path());
-    for (auto it = left.begin(); it != left.end();) {
-      it = it->size() == 8 && it->rfind("qz", 0) == 0 ? left.erase(it) : std::next(it);
-    }
-    EXPECT_EQ(left, (std::set<std::string>{"P.qzh"})) << n;
-  }
+// A link at the index file's name is replaced by the new index file, never written through.
+TEST_F(TextindexerProgram, ALinkAtTheIndexNameIsReplaced) {
+  project(mixed_records(2500));
+  write_file(dir.file("elsewhere"), "not an index");
+  ASSERT_EQ(::symlink("elsewhere", dir.file("P.qze").c_str()), 0);
+  const ProgramRun r = textindexer();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(dir.file("elsewhere")), "not an index");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.file("P.qze")));
+  EXPECT_EQ(read_file(dir.file("P.qze")), reference_text_index(mixed_records(2500)));
+  EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"P.qzh", "P.qze", "elsewhere"}));
 }
 
 TEST_F(TextindexerProgram, RecordBeyondTheTextForm) {

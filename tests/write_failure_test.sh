@@ -1,11 +1,14 @@
 #!/bin/sh
 # Every file a program writes, made to fail on its Nth write(2) for every N of a small run, on
-# the close(2) that writes it out, and on a full disk: indexer and textindexer (their
-# temporary runs and the index file), generator (main output, screen side file, missing-icon
-# report) and projectfile (the hierarchy, viewable item and settings files). Each time the
-# program says "Error writing NAME" (projectfile: "projectfile: error writing NAME"), ends with
-# its failure status, and leaves no cut index or project file: the index file is the old one
-# or gone, project files are the old ones, and the generator's input files are unchanged.
+# the close(2) that writes it out, on a full disk and at a file size limit (ulimit -f): indexer
+# and textindexer (their temporary runs and the index file, written as NAME~XXXXXX beside it),
+# generator (main output, written the same way, screen side file, missing-icon report) and
+# projectfile (the hierarchy, viewable item and settings files). Each time the program says
+# "Error writing NAME" (projectfile: "projectfile: error writing NAME"), ends with its failure
+# status, and leaves no cut index, application or project file: the index file and the main
+# output file are the old ones byte for byte, no temporary file of theirs is left, project files
+# are the old ones, and the generator's input files are unchanged. A read-only index or main
+# output file (for a user who is not root) is "Can't open NAME" with status 10, as before.
 # The faults come from the preload library fault_shim.so (tests/fault_shim.cpp).
 # Usage: sh write_failure_test.sh BINDIR
 set -u
@@ -59,6 +62,45 @@ fresh() {
 # --- the index builders ---------------------------------------------------------------------
 . "$(dirname "$0")/multi_pass_project.sh"
 
+# A project of 900 records that both builders index in one pass, with an old index.
+BASE_ONE="$WORK/one"
+mkdir -p "$BASE_ONE"
+{
+  printf '{"settings": {"screen_width_px": 640, "screen_height_px": 480}, "hierarchy": ['
+  i=0
+  while [ $i -lt 900 ]; do
+    [ $i -gt 0 ] && printf ','
+    printf '{"wbs": "%d", "viewable_number": -1}' $((i + 1))
+    i=$((i + 1))
+  done
+  printf '], "viewable_items": []}'
+} >"$WORK/one.json"
+"$BIN/projectfile" pack "$WORK/one.json" "$BASE_ONE/P" || fail "projectfile cannot pack the one-pass project"
+printf 'old index' >"$BASE_ONE/P.qze"
+
+# The read-only cases need a user who is not root: root opens a read-only file for writing.
+# They run as user and group 65534 (nobody) through setpriv when the tests run as root, as the
+# user running them otherwise.
+chmod 755 "$WORK"
+as_other_user() {
+  if [ "$(id -u)" -eq 0 ]; then
+    setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
+  else
+    "$@"
+  fi
+}
+read_only_cases() {
+  if [ "$(id -u)" -eq 0 ] && ! command -v setpriv >/dev/null 2>&1; then
+    echo "SKIP: read-only cases: running as root and setpriv is not installed"
+    return 1
+  fi
+  if ! as_other_user test -x "$BIN/indexer"; then
+    echo "SKIP: read-only cases: $BIN cannot be reached by user 65534"
+    return 1
+  fi
+  return 0
+}
+
 builder_cases() {
   prog=$1
   cases=0
@@ -68,10 +110,11 @@ builder_cases() {
     what=$1
     failed=$2
     [ $STATUS -eq 10 ] || fail "$prog, $what: status $STATUS"
+    [ -z "$(cd "$D" && ls | grep -F 'P.qze~')" ] || fail "$prog, $what: a temporary index file is left"
     case $failed in
-      P.qze)
+      'P.qze~*')
         [ "$OUT" = "Error writing P.qze" ] || fail "$prog, $what: message"
-        [ -e "$D/P.qze" ] && fail "$prog, $what: a cut index file is left"
+        [ "$(cat "$D/P.qze")" = "old index" ] || fail "$prog, $what: the old index file changed"
         ;;
       *)
         printf '%s\n' "$OUT" | grep -qxE 'Error writing qz[0-9a-z][0-9]{5}' ||
@@ -84,7 +127,7 @@ builder_cases() {
     [ "$(runs_in "$D" | wc -l)" -le 1 ] || fail "$prog, $what: more than one run left"
     cases=$((cases + 1))
   }
-  for file in 'qz??????' P.qze; do
+  for file in 'qz??????' 'P.qze~*'; do
     set -- $(counts "$BASE_IDX" "$file" "$BIN/$prog" P)
     writes=$1
     [ "$writes" -ge 1 ] || fail "$prog writes nothing to $file"
@@ -106,14 +149,32 @@ builder_cases() {
     faulty "$D" "$file" QZ_FAULT_CLOSE=1 "$BIN/$prog" P
     check_builder "close of $file" "$file"
   done
-  # A full disk under the index file.
+  # A file size limit of 8 blocks: the runs of the big project reach it, and so does the index
+  # file of a project of one pass. The limit is a write error, never a silent end by SIGXFSZ.
   D="$WORK/case"
   fresh "$BASE_IDX" "$D"
-  rm "$D/P.qze"
-  ln -s /dev/full "$D/P.qze"
-  OUT=$(cd "$D" && "$BIN/$prog" P </dev/null 2>&1)
+  OUT=$(cd "$D" && ulimit -f 8 && "$BIN/$prog" P </dev/null 2>&1)
   STATUS=$?
-  check_builder "index file on /dev/full" P.qze
+  check_builder "size limit, the runs" 'qz??????'
+  D="$WORK/case"
+  fresh "$BASE_ONE" "$D"
+  OUT=$(cd "$D" && ulimit -f 8 && "$BIN/$prog" P </dev/null 2>&1)
+  STATUS=$?
+  check_builder "size limit, the index file" 'P.qze~*'
+  # A read-only index file, for a user who is not root, cannot be replaced: "Can't open".
+  if read_only_cases; then
+    D="$WORK/case"
+    fresh "$BASE_ONE" "$D"
+    chmod 444 "$D/P.qze"
+    chmod 777 "$D"
+    OUT=$(cd "$D" && as_other_user "$BIN/$prog" P </dev/null 2>&1)
+    STATUS=$?
+    [ $STATUS -eq 10 ] || fail "$prog, read-only index file: status $STATUS"
+    [ "$OUT" = "Can't open P.qze" ] || fail "$prog, read-only index file: message $OUT"
+    [ "$(cat "$D/P.qze")" = "old index" ] || fail "$prog, read-only index file: changed"
+    [ -z "$(cd "$D" && ls | grep -F 'P.qze~')" ] || fail "$prog, read-only index file: temporary left"
+    cases=$((cases + 1))
+  fi
   echo "$prog: $cases write-failure cases"
 }
 builder_cases indexer
@@ -135,6 +196,7 @@ cat >"$WORK/gen.json" <<'JSON'
 JSON
 "$BIN/projectfile" pack "$WORK/gen.json" "$BASE_GEN/P" || fail "projectfile cannot pack the test project"
 (cd "$BASE_GEN" && "$BIN/indexer" P >/dev/null) || fail "indexer cannot index the test project"
+printf 'the last good application\r\n' >"$BASE_GEN/P.qzs"
 i=1
 while [ $i -le 19 ]; do
   name=$(printf 'qzproto.f%02d' $i)
@@ -163,9 +225,12 @@ check_generator() {
   for f in P.qzh P.qzv P.qzg P.qze; do
     cmp -s "$D/$f" "$WORK/gen-inputs/$f" || fail "generator, $what: $f changed"
   done
+  cmp -s "$D/P.qzs" "$BASE_GEN/P.qzs" || fail "generator, $what: the old main output file changed"
+  [ -z "$(cd "$D" && ls | grep -F 'P.qzs~')" ] || fail "generator, $what: a temporary main output file is left"
   gen_cases=$((gen_cases + 1))
 }
-for file in P.qzs P.qzt P.ERR; do
+for file in 'P.qzs~*' P.qzt P.ERR; do
+  named=${file%'~*'}
   set -- $(counts "$BASE_GEN" "$file" ./prog/generator P /SPAWNED)
   writes=$1
   [ "$writes" -ge 1 ] || fail "generator writes nothing to $file"
@@ -178,23 +243,42 @@ for file in P.qzs P.qzt P.ERR; do
       fresh "$BASE_GEN" "$D"
       # shellcheck disable=SC2086
       faulty "$D" "$file" QZ_FAULT_WRITE=$n ./prog/generator $args
-      check_generator "$mode, write $n of $file" "$file"
+      check_generator "$mode, write $n of $file" "$named"
       n=$((n + 1))
     done
     D="$WORK/case"
     fresh "$BASE_GEN" "$D"
     # shellcheck disable=SC2086
     faulty "$D" "$file" QZ_FAULT_CLOSE=1 ./prog/generator $args
-    check_generator "$mode, close of $file" "$file"
+    check_generator "$mode, close of $file" "$named"
     D="$WORK/case"
     fresh "$BASE_GEN" "$D"
-    ln -s /dev/full "$D/$file"
-    # shellcheck disable=SC2086
-    OUT=$(cd "$D" && ./prog/generator $args </dev/null 2>&1)
+    if [ "$named" = P.qzs ]; then
+      # The main output file is never written through a link: a size limit fills its disk.
+      # shellcheck disable=SC2086
+      OUT=$(cd "$D" && ulimit -f 40 && ./prog/generator $args </dev/null 2>&1)
+    else
+      ln -s /dev/full "$D/$file"
+      # shellcheck disable=SC2086
+      OUT=$(cd "$D" && ./prog/generator $args </dev/null 2>&1)
+    fi
     STATUS=$?
-    check_generator "$mode, $file on /dev/full" "$file"
+    check_generator "$mode, $named on a full disk" "$named"
   done
 done
+# A read-only main output file, for a user who is not root: "Can't open", status 10.
+if read_only_cases; then
+  D="$WORK/case"
+  fresh "$BASE_GEN" "$D"
+  chmod 444 "$D/P.qzs"
+  chmod 777 "$D"
+  OUT=$(cd "$D" && as_other_user ./prog/generator P /SPAWNED </dev/null 2>&1)
+  STATUS=$?
+  [ $STATUS -eq 10 ] || fail "generator, read-only main output file: status $STATUS"
+  [ "$OUT" = "Can't open P.qzs" ] || fail "generator, read-only main output file: message"
+  cmp -s "$D/P.qzs" "$BASE_GEN/P.qzs" || fail "generator, read-only main output file: changed"
+  gen_cases=$((gen_cases + 1))
+fi
 echo "generator: $gen_cases write-failure cases"
 
 # --- projectfile ----------------------------------------------------------------------------

@@ -28,13 +28,16 @@ class MemoryReadFile : public ReadFile {
   uint64_t pos_ = 0;
 };
 
+// Writes into the file itself, or, for a file that replaces another, into bytes of its own
+// that commit() puts in place of the file's.
 class MemoryWriteFile : public WriteFile {
  public:
-  MemoryWriteFile(MemoryFileSystem& fs, std::string name) : fs_(fs), name_(std::move(name)) {}
+  MemoryWriteFile(MemoryFileSystem& fs, std::string name, bool replacing)
+      : fs_(fs), name_(std::move(name)), replacing_(replacing) {}
   ~MemoryWriteFile() override { close(); }
   bool write(const void* buf, size_t n) override {
     if (closed_) return false;
-    fs_.files[name_].append(static_cast<const char*>(buf), n);
+    (replacing_ ? staged_ : fs_.files[name_]).append(static_cast<const char*>(buf), n);
     return true;
   }
   bool close() override {
@@ -42,10 +45,21 @@ class MemoryWriteFile : public WriteFile {
     closed_ = true;
     return true;
   }
+  bool commit() override {
+    close();
+    if (replacing_) {
+      fs_.calls.push_back("commit " + name_);
+      fs_.files[name_] = std::move(staged_);
+      replacing_ = false;
+    }
+    return true;
+  }
 
  private:
   MemoryFileSystem& fs_;
   std::string name_;
+  bool replacing_;
+  std::string staged_;
   bool closed_ = false;
 };
 
@@ -62,6 +76,14 @@ class FailingWriteFile : public WriteFileWrapper {
     return WriteFileWrapper::write(buf, n);
   }
   bool close() override { return WriteFileWrapper::close() && !failed_; }
+  // A file that was not written whole is never moved into place.
+  bool commit() override {
+    if (failed_) {
+      WriteFileWrapper::close();
+      return false;
+    }
+    return WriteFileWrapper::commit();
+  }
 
  private:
   size_t& writes_;
@@ -81,20 +103,25 @@ std::unique_ptr<ReadFile> MemoryFileSystem::open_read(const std::string& name) {
 std::unique_ptr<WriteFile> MemoryFileSystem::create(const std::string& name) {
   calls.push_back("create " + name);
   files[name].clear();
-  return std::make_unique<MemoryWriteFile>(*this, name);
+  return std::make_unique<MemoryWriteFile>(*this, name, false);
 }
 
 std::unique_ptr<WriteFile> MemoryFileSystem::append(const std::string& name) {
   calls.push_back("append " + name);
   files[name];
-  return std::make_unique<MemoryWriteFile>(*this, name);
+  return std::make_unique<MemoryWriteFile>(*this, name, false);
+}
+
+std::unique_ptr<WriteFile> MemoryFileSystem::replace(const std::string& name) {
+  calls.push_back("replace " + name);
+  return std::make_unique<MemoryWriteFile>(*this, name, true);
 }
 
 std::unique_ptr<WriteFile> MemoryFileSystem::create_new(const std::string& name) {
   calls.push_back("create_new " + name);
   if (files.count(name)) return nullptr;
   files[name];
-  return std::make_unique<MemoryWriteFile>(*this, name);
+  return std::make_unique<MemoryWriteFile>(*this, name, false);
 }
 
 bool MemoryFileSystem::exists(const std::string& name) { return files.count(name) != 0; }

@@ -10,8 +10,10 @@
 namespace qz::testing {
 
 // Files held in memory under the names exactly as built. Every call is recorded in `calls`
-// ("open_read NAME", "create NAME", "append NAME", "create_new NAME", "remove NAME"), and
-// `closed` lists the files whose writers were closed, in order.
+// ("open_read NAME", "create NAME", "replace NAME", "append NAME", "create_new NAME",
+// "remove NAME", and "commit NAME" when a replacing file is moved into place), and `closed`
+// lists the files whose writers were closed, in order. A replacing file keeps its bytes to
+// itself until it is committed.
 class MemoryFileSystem : public FileSystem {
  public:
   std::map<std::string, std::string> files;
@@ -20,6 +22,7 @@ class MemoryFileSystem : public FileSystem {
 
   std::unique_ptr<ReadFile> open_read(const std::string& name) override;
   std::unique_ptr<WriteFile> create(const std::string& name) override;
+  std::unique_ptr<WriteFile> replace(const std::string& name) override;
   std::unique_ptr<WriteFile> append(const std::string& name) override;
   std::unique_ptr<WriteFile> create_new(const std::string& name) override;
   bool exists(const std::string& name) override;
@@ -36,6 +39,9 @@ class FailingWriteFileSystem : public FileSystemWrapper {
 
   std::unique_ptr<WriteFile> create(const std::string& name) override {
     return wrap(target().create(name));
+  }
+  std::unique_ptr<WriteFile> replace(const std::string& name) override {
+    return wrap(target().replace(name));
   }
   std::unique_ptr<WriteFile> append(const std::string& name) override {
     return wrap(target().append(name));

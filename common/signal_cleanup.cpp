@@ -1,0 +1,125 @@
+#include "common/signal_cleanup.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+
+namespace qz {
+namespace {
+
+// A program writes at most a few such files at once: its index or main output, a temporary
+// run, the three files of a project being packed.
+constexpr size_t kSlots = 8;
+
+std::array<std::string, kSlots> g_storage;
+std::array<std::atomic<const char*>, kSlots> g_paths{};
+std::atomic<RestoreHook> g_hook{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
+static_assert(std::atomic<RestoreHook>::is_always_lock_free);
+
+bool g_installed = false;
+
+sigset_t terminating_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : terminating_signals()) sigaddset(&set, sig);
+  return set;
+}
+
+void on_terminating_signal(int sig) {
+  for (const auto& slot : g_paths) {
+    if (const char* path = slot.load()) ::unlink(path);
+  }
+  if (RestoreHook hook = g_hook.load()) hook();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
+  // Held back while the handler runs; delivered with its default action when it returns.
+  ::raise(sig);
+}
+
+}  // namespace
+
+const std::vector<int>& terminating_signals() {
+  static const std::vector<int> list = [] {
+    std::vector<int> s = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGUSR1, SIGUSR2,
+                          SIGALRM, SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO};
+#ifdef SIGPWR
+    s.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    s.push_back(SIGSTKFLT);
+#endif
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) s.push_back(sig);
+    return s;
+  }();
+  return list;
+}
+
+void install_signal_cleanup() {
+  if (g_installed) return;
+  g_installed = true;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+
+  struct sigaction sa {};
+  sa.sa_handler = on_terminating_signal;
+  sa.sa_mask = terminating_set();  // one cleanup at a time
+  for (int sig : terminating_signals()) {
+    struct sigaction previous {};
+    if (::sigaction(sig, nullptr, &previous) != 0) continue;
+    if (previous.sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &sa, nullptr);
+  }
+}
+
+SignalsHeld::SignalsHeld() {
+  const sigset_t set = terminating_set();
+  ::sigprocmask(SIG_BLOCK, &set, &old_);
+}
+
+SignalsHeld::~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
+CleanupPath::CleanupPath(const std::string& path) {
+  SignalsHeld held;
+  for (size_t i = 0; i < kSlots; ++i) {
+    if (g_paths[i].load() != nullptr) continue;
+    g_storage[i] = path;
+    g_paths[i].store(g_storage[i].c_str());
+    slot_ = static_cast<int>(i);
+    return;
+  }
+}
+
+CleanupPath& CleanupPath::operator=(CleanupPath&& other) noexcept {
+  if (this != &other) {
+    release();
+    slot_ = other.slot_;
+    other.slot_ = -1;
+  }
+  return *this;
+}
+
+void CleanupPath::release() {
+  if (slot_ < 0) return;
+  SignalsHeld held;
+  g_paths[static_cast<size_t>(slot_)].store(nullptr);
+  slot_ = -1;
+}
+
+std::vector<std::string> cleanup_paths() {
+  SignalsHeld held;
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < kSlots; ++i) {
+    if (g_paths[i].load() != nullptr) paths.push_back(g_storage[i]);
+  }
+  return paths;
+}
+
+void set_signal_restore_hook(RestoreHook hook) { g_hook.store(hook); }
+
+}  // namespace qz

@@ -1,0 +1,162 @@
+#include "common/signal_cleanup.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "common/testing/temp_dir.h"
+
+namespace qz {
+namespace {
+
+using testing::file_exists;
+using testing::TempDir;
+using testing::write_file;
+
+bool listed(int sig) {
+  const auto& list = terminating_signals();
+  return std::find(list.begin(), list.end(), sig) != list.end();
+}
+
+TEST(SignalCleanup, CatchesTheSignalsThatEndAProgramButNotItsFaults) {
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU,
+                  SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
+    EXPECT_TRUE(listed(sig)) << sig;
+  }
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGKILL, SIGSTOP,
+                  SIGTSTP, SIGCONT, SIGCHLD, SIGWINCH, SIGXFSZ}) {
+    EXPECT_FALSE(listed(sig)) << sig;
+  }
+}
+
+// Runs `body` in a child process in `dir`, with the cleanup installed, and returns its wait
+// status; a child that returns from the body exits with status 0.
+int in_child(const std::string& dir, const std::function<void()>& before_install,
+             const std::function<void()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(99);
+    before_install();
+    install_signal_cleanup();
+    body();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+int g_hook_file = -1;
+void hook_writes() {
+  if (::write(g_hook_file, "restored", 8) != 8) {
+    // the test sees the file short
+  }
+}
+
+TEST(SignalCleanup, ASignalDeletesTheRegisteredPathsRunsTheHookAndEndsTheProgram) {
+  struct Case {
+    const char* name;
+    int signal;
+    std::function<void()> before_install;
+    std::function<void()> body;
+    bool ended_by_signal;
+    std::vector<std::string> gone, kept;
+  };
+  const auto nothing = [] {};
+  const Case cases[] = {
+      {"registered and released",
+       SIGUSR2,
+       nothing,
+       [] {
+         static CleanupPath a("a");
+         CleanupPath b("b");
+         b.release();
+         ::raise(SIGUSR2);
+       },
+       true,
+       {"a"},
+       {"b"}},
+      {"moved from one holder to another",
+       SIGPIPE,
+       nothing,
+       [] {
+         static CleanupPath held;
+         held = CleanupPath("a");
+         ::raise(SIGPIPE);
+       },
+       true,
+       {"a"},
+       {"b"}},
+      {"a signal held back waits until it is let go",
+       SIGHUP,
+       nothing,
+       [] {
+         static CleanupPath a("a");
+         {
+           SignalsHeld held;
+           ::raise(SIGHUP);
+           ::unlink("b");  // still running
+         }
+         ::_exit(0);  // not reached
+       },
+       true,
+       {"a", "b"},
+       {}},
+      {"a signal ignored at the start stays ignored",
+       SIGTERM,
+       [] { ::signal(SIGTERM, SIG_IGN); },
+       [] {
+         static CleanupPath a("a");
+         ::raise(SIGTERM);
+       },
+       false,
+       {},
+       {"a", "b"}},
+      {"SIGXFSZ is ignored",
+       SIGXFSZ,
+       nothing,
+       [] {
+         static CleanupPath a("a");
+         ::raise(SIGXFSZ);
+       },
+       false,
+       {},
+       {"a", "b"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    write_file(dir.file("a"), "");
+    write_file(dir.file("b"), "");
+    const int status = in_child(dir.path(), c.before_install, c.body);
+    if (c.ended_by_signal) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << c.name;
+      EXPECT_EQ(WTERMSIG(status), c.signal) << c.name;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << c.name;
+      EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
+    }
+    for (const auto& f : c.gone) EXPECT_FALSE(file_exists(dir.file(f))) << c.name << " " << f;
+    for (const auto& f : c.kept) EXPECT_TRUE(file_exists(dir.file(f))) << c.name << " " << f;
+  }
+}
+
+TEST(SignalCleanup, TheRestoreHookRunsBeforeTheEnd) {
+  TempDir dir;
+  const int status = in_child(
+      dir.path(), [] {},
+      [] {
+        g_hook_file = ::open("hook", O_WRONLY | O_CREAT, 0644);
+        set_signal_restore_hook(hook_writes);
+        ::raise(SIGALRM);
+      });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGALRM);
+  EXPECT_EQ(testing::read_file(dir.file("hook")), "restored");
+}
+
+}  // namespace
+}  // namespace qz
