@@ -113,19 +113,10 @@ namespace qz {
 namespace {
 
 using testing::file_exists;
+using testing::names_in;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
-
-// The files of a folder, by name.
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 bool write_text(WriteFile& f, const std::string& text) { return f.write(text.data(), text.size()); }
 

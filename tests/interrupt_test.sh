@@ -52,7 +52,9 @@ for prog in indexer textindexer; do
     whole_index="$WORK/whole-$prog.qze"
     cp "$WORK/counted/P.qze" "$whole_index"
     [ "$writes" -ge 1 ] || fail "$prog writes nothing to $file"
-    for sig in 2 15; do
+    # SIGKILL cannot be caught: the old index file stays as it was all the same; the new one may
+    # be left under its temporary name only, and the run being written may be left cut.
+    for sig in 2 15 9; do
       n=1
       while [ $n -le "$writes" ]; do
         what="$prog, signal $sig at write $n of $file"
@@ -63,9 +65,17 @@ for prog in indexer textindexer; do
           QZ_FAULT_SIGNAL=$sig "$BIN/$prog" P </dev/null 2>&1)
         STATUS=$?
         [ $STATUS -eq $((128 + sig)) ] || fail "$what: status $STATUS"
+        [ "$(cat "$D/P.qze")" = "old index" ] || fail "$what: the old index file changed"
+        if [ $sig -eq 9 ]; then
+          for t in $(temporaries_in "$D"); do
+            case $t in P.qze~[0-9a-z][0-9][0-9][0-9][0-9][0-9]) ;; *) fail "$what: left $t" ;; esac
+          done
+          builder_cases=$((builder_cases + 1))
+          n=$((n + 1))
+          continue
+        fi
         [ -z "$OUT" ] || fail "$what: printed $OUT"
         left=$(runs_in "$D")
-        [ "$(cat "$D/P.qze")" = "old index" ] || fail "$what: the old index file changed"
         [ -z "$(temporaries_in "$D")" ] || fail "$what: left $(temporaries_in "$D")"
         # Only the runs of passes that ended: every one left was read whole by its pass.
         [ "$(printf '%s\n' "$left" | grep -c .)" -le 1 ] || fail "$what: runs left: $left"
@@ -105,50 +115,10 @@ for prog in indexer textindexer; do
   done
 done
 
-# SIGKILL at every write of every file of the build: the old index file stays as it was; the new
-# one may be left under its temporary name only, whole or cut, never under the real name.
-for prog in indexer textindexer; do
-  for file in 'qz??????' 'P.qze~*'; do
-    rm -rf "$WORK/counted" "$WORK/count"
-    cp -R "$BASE_IDX" "$WORK/counted"
-    (cd "$WORK/counted" && LD_PRELOAD="$SHIM" QZ_FAULT_PATH="$file" QZ_FAULT_COUNT="$WORK/count" \
-      "$BIN/$prog" P >/dev/null 2>&1)
-    writes=$(cut -d' ' -f1 "$WORK/count")
-    n=1
-    while [ $n -le "$writes" ]; do
-      what="$prog, SIGKILL at write $n of $file"
-      D="$WORK/case"
-      rm -rf "$D"
-      cp -R "$BASE_IDX" "$D"
-      (cd "$D" && LD_PRELOAD="$SHIM" QZ_FAULT_PATH="$file" QZ_FAULT_WRITE=$n QZ_FAULT_SIGNAL=9 \
-        "$BIN/$prog" P </dev/null >/dev/null 2>&1)
-      STATUS=$?
-      [ $STATUS -eq 137 ] || fail "$what: status $STATUS"
-      [ "$(cat "$D/P.qze")" = "old index" ] || fail "$what: the old index file changed"
-      for t in $(temporaries_in "$D"); do
-        case $t in P.qze~[0-9a-z][0-9][0-9][0-9][0-9][0-9]) ;; *) fail "$what: left $t" ;; esac
-      done
-      builder_cases=$((builder_cases + 1))
-      n=$((n + 1))
-    done
-  done
-done
-
 # A signal from another program at whatever moment it comes: a build of 20000 records takes
 # ten passes or more; whenever SIGTERM arrives, the index file is then either gone or whole.
 BIG="$WORK/big"
-mkdir -p "$BIG"
-{
-  printf '{"settings": {"screen_width_px": 640, "screen_height_px": 480}, "hierarchy": ['
-  i=0
-  while [ $i -lt 20000 ]; do
-    [ $i -gt 0 ] && printf ','
-    printf '{"wbs": "%d", "viewable_number": -1}' $((i * 7919 % 20000 + 1))
-    i=$((i + 1))
-  done
-  printf '], "viewable_items": []}'
-} >"$WORK/big.json"
-"$BIN/projectfile" pack "$WORK/big.json" "$BIG/P" || fail "projectfile cannot pack the big project"
+pack_numbered "$BIG" 20000 7919
 for prog in indexer textindexer; do
   rm -rf "$WORK/big-whole"
   cp -R "$BIG" "$WORK/big-whole"

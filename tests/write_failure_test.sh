@@ -64,18 +64,7 @@ fresh() {
 
 # A project of 900 records that both builders index in one pass, with an old index.
 BASE_ONE="$WORK/one"
-mkdir -p "$BASE_ONE"
-{
-  printf '{"settings": {"screen_width_px": 640, "screen_height_px": 480}, "hierarchy": ['
-  i=0
-  while [ $i -lt 900 ]; do
-    [ $i -gt 0 ] && printf ','
-    printf '{"wbs": "%d", "viewable_number": -1}' $((i + 1))
-    i=$((i + 1))
-  done
-  printf '], "viewable_items": []}'
-} >"$WORK/one.json"
-"$BIN/projectfile" pack "$WORK/one.json" "$BASE_ONE/P" || fail "projectfile cannot pack the one-pass project"
+pack_numbered "$BASE_ONE" 900 1
 printf 'old index' >"$BASE_ONE/P.qze"
 
 # The read-only cases need a user who is not root: root opens a read-only file for writing.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // A fresh directory for a test, removed with everything in it when the test ends.
 namespace qz::testing {
@@ -32,5 +33,7 @@ class ScopedChdir {
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
+// The names of the files in a folder, sorted.
+std::vector<std::string> names_in(const std::string& dir);
 
 }  // namespace qz::testing

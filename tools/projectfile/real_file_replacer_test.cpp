@@ -10,18 +10,10 @@ namespace qz::projectfile {
 namespace {
 
 using qz::testing::file_exists;
+using qz::testing::names_in;
 using qz::testing::read_file;
 using qz::testing::TempDir;
 using qz::testing::write_file;
-
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(RealFileReplacer, ReplacesExistingFilesAndCreatesNewOnes) {
   TempDir dir;
