@@ -11,6 +11,9 @@
 //   QZ_FAULT_CLOSE   N: the Nth close of a watched file closes it but reports EIO
 //   QZ_FAULT_SIGNAL  a signal number: raised at the Nth write instead of failing it (the
 //                    write goes ahead when the program survives the signal)
+//   QZ_FAULT_RENAME  N: QZ_FAULT_SIGNAL is raised at the Nth rename(2) whose source or target
+//                    is watched, before the rename is made (it is made when the program
+//                    survives the signal, or holds it back)
 //   QZ_FAULT_COUNT   a file that receives "WRITES CLOSES\n", the counts of the run, when the
 //                    program ends normally
 #include <dlfcn.h>
@@ -61,6 +64,7 @@ const Settings& settings() {
 
 bool g_watched[kMaxFd];
 long g_writes = 0;
+long g_renames = 0;
 long g_closes = 0;
 bool g_full = false;
 
@@ -74,6 +78,7 @@ using OpenAtFn = int (*)(int, const char*, int, ...);
 using CreatFn = int (*)(const char*, mode_t);
 using WriteFn = ssize_t (*)(int, const void*, size_t);
 using CloseFn = int (*)(int);
+using RenameFn = int (*)(const char*, const char*);
 
 bool watched_name(const char* path) {
   const char* pattern = settings().pattern;
@@ -176,6 +181,16 @@ ssize_t write(int fd, const void* buf, size_t n) {
     }
   }
   return real(fd, buf, n);
+}
+
+int rename(const char* from, const char* to) {
+  static const auto real = next<RenameFn>("rename");
+  if (watched_name(from) || watched_name(to)) {
+    ++g_renames;
+    const Settings& s = settings();
+    if (s.signal > 0 && number("QZ_FAULT_RENAME") == g_renames) raise(s.signal);
+  }
+  return real(from, to);
 }
 
 int close(int fd) {

@@ -159,6 +159,62 @@ for prog in indexer textindexer; do
 done
 echo "index builders: $builder_cases interrupts"
 
+# --- projectfile ----------------------------------------------------------------------------
+# pack writes the three files as P.qzX.partN beside the old ones, then moves them into place.
+# A signal while the parts are written deletes them and leaves the old project as it was; a
+# signal during the moves waits until all three are in place: never a mix of old and new files.
+PF="$WORK/pf"
+mkdir -p "$PF"
+for ext in qzh qzv qzg; do printf 'old %s' $ext >"$PF/P.$ext"; done
+rm -rf "$WORK/pf-whole"
+cp -R "$PF" "$WORK/pf-whole"
+(cd "$WORK/pf-whole" && "$BIN/projectfile" pack "$WORK/idx.json" P) || fail "projectfile cannot pack"
+pf_cases=0
+# what DIR: old or new, the project files of DIR, when they are all old or all new and nothing
+# else is left; "mixed" otherwise.
+project_in() {
+  old=0
+  new=0
+  for ext in qzh qzv qzg; do
+    if [ "$(cat "$1/P.$ext")" = "old $ext" ]; then
+      old=$((old + 1))
+    elif cmp -s "$1/P.$ext" "$WORK/pf-whole/P.$ext"; then
+      new=$((new + 1))
+    fi
+  done
+  [ -z "$(cd "$1" && ls | grep -v -E '^P\.qz[hvg]$')" ] || { echo "left $(ls "$1")"; return; }
+  if [ $old -eq 3 ]; then echo old; elif [ $new -eq 3 ]; then echo new; else echo mixed; fi
+}
+for sig in 15 10 1; do
+  for ext in qzh qzg; do  # the project has no viewable item: P.qzv is written empty
+    what="projectfile, signal $sig at the first write of P.$ext"
+    D="$WORK/case"
+    rm -rf "$D"
+    cp -R "$PF" "$D"
+    (cd "$D" && LD_PRELOAD="$SHIM" QZ_FAULT_PATH="P.$ext.part*" QZ_FAULT_WRITE=1 \
+      QZ_FAULT_SIGNAL=$sig "$BIN/projectfile" pack "$WORK/idx.json" P >/dev/null 2>&1)
+    STATUS=$?
+    [ $STATUS -eq $((128 + sig)) ] || fail "$what: status $STATUS"
+    [ "$(project_in "$D")" = old ] || fail "$what: $(project_in "$D")"
+    pf_cases=$((pf_cases + 1))
+  done
+  n=1
+  while [ $n -le 3 ]; do
+    what="projectfile, signal $sig at move $n"
+    D="$WORK/case"
+    rm -rf "$D"
+    cp -R "$PF" "$D"
+    (cd "$D" && LD_PRELOAD="$SHIM" QZ_FAULT_PATH="P.qz[hvg]*" QZ_FAULT_RENAME=$n \
+      QZ_FAULT_SIGNAL=$sig "$BIN/projectfile" pack "$WORK/idx.json" P >/dev/null 2>&1)
+    STATUS=$?
+    [ $STATUS -eq $((128 + sig)) ] || fail "$what: status $STATUS"
+    [ "$(project_in "$D")" = new ] || fail "$what: $(project_in "$D")"
+    pf_cases=$((pf_cases + 1))
+    n=$((n + 1))
+  done
+done
+echo "projectfile: $pf_cases interrupts"
+
 # --- generator at a terminal ------------------------------------------------------------------
 # A project of one item in $1 whose hierarchy record names viewable item $2 (5: there is none,
 # so the damaged-files alert comes); the fragments and a link to the program lie in $1/prog.

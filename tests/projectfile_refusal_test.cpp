@@ -62,12 +62,12 @@ TEST(ProjectfileRefusal, AFaultyFieldIsNamedWithItsItemAndNothingIsWritten) {
   const Case cases[] = {
       {"field too long",
        with_items(
-           R"({"wbs": "1"}, {"wbs": "12", "item_name": "A name of forty-one characters, too long!"})"),
-       R"(hierarchy item 2 (WBS "12"): item_name: 41 characters, at most 40 fit)"},
+           R"({"wbs": "1"}, {"wbs": "12", "item_name": "A name of forty-two characters, too long!!"})"),
+       R"(hierarchy item 2 (WBS "12"): item_name: 42 characters, at most 41 fit)"},
       {"label too long",
        with_items(R"({"wbs": "1", "viewable_number": 1})",
-                  R"({"label": "A label of forty-one characters, too long"})"),
-       R"(viewable item 1 (shown by WBS "1"): label: 41 characters, at most 40 fit)"},
+                  R"({"label": "A label of forty-two characters, too long!"})"),
+       R"(viewable item 1 (shown by WBS "1"): label: 42 characters, at most 41 fit)"},
       {"wrong type", with_items(R"({"wbs": "1", "rect_x1": "left"})"),
        R"(hierarchy item 1 (WBS "1"): rect_x1: an integer from -32768 to 32767 expected, got "left")"},
       {"number out of range", with_items(R"({"wbs": "1", "viewable_number": -2147483649})"),

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/hierarchy_record.h"
 #include "common/index_entry.h"
+#include "common/viewable_record.h"
 #include "common/testing/temp_dir.h"
 #include "run_program.h"
 
@@ -66,6 +68,48 @@ TEST_F(ProjectfileRoundTrip, DumpThenPackReproducesTheSampleByteForByte) {
     EXPECT_EQ(read_file(dir.file(std::string("again") + ext)), original) << ext;
   }
   EXPECT_EQ(dump("again").out, dumped.out) << "a dump of the repacked files is the same text";
+}
+
+// A project whose text fields fill their widths without a NUL (the programs read such a field
+// to its width), and a deleted record whose WBS code fills its 102 bytes: dump then pack gives
+// the same files byte for byte.
+TEST_F(ProjectfileRoundTrip, FieldsThatFillTheirWidthsComeBackWhole) {
+  std::string qzh(2 * hierarchy_layout::kSize, '\0');
+  HierarchyRecord deleted;
+  deleted.wbs = "0" + std::string(hierarchy_layout::kWbsWidth - 1, 'D');
+  deleted.viewable_number = 0;
+  encode_hierarchy_record(deleted, reinterpret_cast<uint8_t*>(qzh.data()));
+  HierarchyRecord full;
+  full.wbs = "1";
+  full.viewable_number = 1;
+  full.item_name = std::string(hierarchy_layout::kItemNameWidth, 'n');
+  full.icon_file = std::string(hierarchy_layout::kIconFileWidth, 'i');
+  full.extra_text_1 = std::string(hierarchy_layout::kExtraTextWidth - 1, 'x') + "\xE1";
+  full.extra_text_2 = std::string(hierarchy_layout::kExtraTextWidth, 'y');
+  encode_hierarchy_record(full, reinterpret_cast<uint8_t*>(qzh.data()) + hierarchy_layout::kSize);
+  std::string qzv(viewable_layout::kSize, '\0');
+  ViewableRecord view;
+  view.item_number = 1;
+  view.pathname = std::string(viewable_layout::kPathnameWidth - 4, 'P') + ".PCX";
+  view.label = std::string(viewable_layout::kLabelWidth, 'l');
+  view.icon_file = std::string(viewable_layout::kIconFileWidth, 'c');
+  view.item_name = std::string(viewable_layout::kItemNameWidth, 'm');
+  encode_viewable_record(view, reinterpret_cast<uint8_t*>(qzv.data()));
+  write_file(dir.file("full.qzh"), qzh);
+  write_file(dir.file("full.qzv"), qzv);
+  write_file(dir.file("full.qzg"), read_file(dir.file("sample.qzg")));
+
+  const Outcome dumped = dump("full");
+  ASSERT_EQ(dumped.status, 0) << dumped.err;
+  write_file(dir.file("full.json"), dumped.out);
+  const Outcome again = projectfile(dir, {"pack", "full.json", "again"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+  for (const char* ext : kExtensions) {
+    EXPECT_EQ(read_file(dir.file(std::string("again") + ext)),
+              read_file(dir.file(std::string("full") + ext)))
+        << ext;
+  }
 }
 
 TEST_F(ProjectfileRoundTrip, TheSampleHasItsRecordsAndSettings) {

@@ -136,7 +136,8 @@ void read_fields(const Json& item, const std::vector<Field<Record>>& fields, Fie
 template <typename Record>
 Field<Record> text_field(std::string_view name, size_t width, std::string Record::*member) {
   return {name, [name, width, member](FieldChecker& c, const Json& v, Record& r) {
-            c.text(v, name, width == 0 ? std::string::npos : width - 1, r.*member);
+            // A field may fill its whole width: a text without a NUL ends at the width.
+            c.text(v, name, width == 0 ? std::string::npos : width, r.*member);
           }};
 }
 
@@ -298,11 +299,15 @@ void read_hierarchy(const Json& list, size_t viewable_count, ParsedDescription& 
     }
     // A field that fails its check keeps its default, so a faulty viewable_number is 0 below.
     read_fields(item, hierarchy_fields(), check, record);
-    const size_t limit = record.viewable_number >= 0 ? kMaxWbs - 1 : kMaxWbs;
+    // The index builders never index a deleted record, so its code may fill the whole field.
+    const bool deleted = is_deleted(record);
+    const size_t limit = deleted                          ? hierarchy_layout::kWbsWidth
+                         : record.viewable_number >= 0 ? kMaxWbs - 1
+                                                       : kMaxWbs;
     if (!check.faulted("wbs") && record.wbs.size() > limit) {
       check.fault("wbs", std::to_string(record.wbs.size()) + " characters, at most " +
                              std::to_string(limit) + " fit" +
-                             (record.viewable_number >= 0
+                             (!deleted && record.viewable_number >= 0
                                   ? " when viewable_number is 0 or more (the index adds one)"
                                   : ""));
     }

@@ -7,7 +7,9 @@
 #include "tools/projectfile/project_description.h"
 
 // Reads a JSON project description and checks every field against its record field: text
-// fields must fit their width (at most width - 1 bytes after mapping to code page 437),
+// fields must fit their width (at most width bytes after mapping to code page 437; a text that
+// fills its field has no NUL, as the programs read it; a WBS code the index builders index has
+// their own limits),
 // integers their type, `viewable_number` must not point past the viewable items, and the
 // screen must be at least 8 pixels wide and high.
 namespace qz::projectfile {
@@ -15,7 +17,7 @@ namespace qz::projectfile {
 struct ParsedDescription {
   ProjectDescription description;
   // One message per fault, each naming the item and the field, e.g.
-  // `hierarchy item 3 (WBS "12"): item_name: 41 characters, at most 40 fit`.
+  // `hierarchy item 3 (WBS "12"): item_name: 42 characters, at most 41 fit`.
   // The description is usable only when this is empty.
   std::vector<std::string> errors;
   // Values that fit their fields but that the generator takes for a damaged record: an

@@ -3,11 +3,14 @@
 #include <vector>
 
 #include "common/file_system.h"
+#include "common/signal_cleanup.h"
 #include "tools/projectfile/file_replacer.h"
 #include "tools/projectfile/program_runner.h"
 #include "tools/projectfile/projectfile_command.h"
 
 int main(int argc, char** argv) {
+  // The part files of a pack are deleted when a signal ends the program before they are moved.
+  qz::install_signal_cleanup();
   const std::vector<std::string> args(argv + 1, argv + argc);
   return qz::projectfile::run_projectfile(
       args, qz::real_file_system(), qz::projectfile::real_file_replacer(), std::cout, std::cerr,

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/dos_name.h"
 #include "common/project_files.h"
+#include "common/signal_cleanup.h"
 
 namespace qz::projectfile {
 namespace {
@@ -14,6 +16,7 @@ struct OutputFile {
   std::string target;
   std::vector<uint8_t> bytes;
   std::string temporary;  // empty until created
+  CleanupPath cleanup;    // a signal deletes the temporary file until it is moved or discarded
 };
 
 std::vector<uint8_t> hierarchy_bytes(const ProjectDescription& project) {
@@ -38,21 +41,25 @@ std::vector<uint8_t> settings_bytes(const ProjectDescription& project) {
   return bytes;
 }
 
-// Creates a new temporary file beside the target; nullptr when none can be made.
-std::unique_ptr<WriteFile> create_temporary(FileSystem& fs, const std::string& target,
-                                            std::string& temporary) {
+// Creates a new temporary file beside the target, deleted by a signal that ends the program
+// from the moment it exists; nullptr when none can be made.
+std::unique_ptr<WriteFile> create_temporary(FileSystem& fs, OutputFile& out) {
   for (int n = 1; n <= kMaxTemporaryTries; ++n) {
-    const std::string name = target + ".part" + std::to_string(n);
+    const std::string name = out.target + ".part" + std::to_string(n);
     if (fs.exists(name)) continue;
+    SignalsHeld held;
     auto file = fs.create_new(name);
-    if (file) temporary = name;
+    if (file) {
+      out.temporary = name;
+      out.cleanup = CleanupPath(dos_to_posix(name));
+    }
     return file;
   }
   return nullptr;
 }
 
 bool write_temporary(FileSystem& fs, OutputFile& out, std::string& error) {
-  auto file = create_temporary(fs, out.target, out.temporary);
+  auto file = create_temporary(fs, out);
   if (!file) {
     error = "can't create " + out.target;
     return false;
@@ -71,13 +78,15 @@ bool write_temporary(FileSystem& fs, OutputFile& out, std::string& error) {
 bool pack_project(const ProjectDescription& project, const std::string& base, FileSystem& fs,
                   FileReplacer& replacer, std::string& error) {
   std::vector<OutputFile> outputs;
-  outputs.push_back({project_file_name(base, kHierarchyExt), hierarchy_bytes(project), {}});
-  outputs.push_back({project_file_name(base, kViewableExt), viewable_bytes(project), {}});
-  outputs.push_back({project_file_name(base, kSettingsExt), settings_bytes(project), {}});
+  outputs.push_back({project_file_name(base, kHierarchyExt), hierarchy_bytes(project), {}, {}});
+  outputs.push_back({project_file_name(base, kViewableExt), viewable_bytes(project), {}, {}});
+  outputs.push_back({project_file_name(base, kSettingsExt), settings_bytes(project), {}, {}});
 
   const auto discard_all = [&] {
-    for (const auto& out : outputs) {
+    SignalsHeld held;
+    for (auto& out : outputs) {
       if (!out.temporary.empty()) replacer.discard(out.temporary);
+      out.cleanup.release();
     }
   };
   for (auto& out : outputs) {
@@ -89,11 +98,15 @@ bool pack_project(const ProjectDescription& project, const std::string& base, Fi
   std::vector<Replacement> replacements;
   for (const auto& out : outputs) replacements.push_back({out.temporary, out.target});
   std::string failed;
+  // The moves are one step: a signal that comes meanwhile waits until every file is in place
+  // (or every old one put back), so no mix of old and new files is ever left.
+  SignalsHeld held;
   if (!replacer.replace_all(replacements, failed)) {
     discard_all();
     error = "can't create " + failed;
     return false;
   }
+  for (auto& out : outputs) out.cleanup.release();
   return true;
 }
 
