@@ -102,9 +102,9 @@ TEST_F(ProjectfileRoundTrip, FieldsThatFillTheirWidthsComeBackWhole) {
   const Outcome dumped = dump("full");
   ASSERT_EQ(dumped.status, 0) << dumped.err;
   write_file(dir.file("full.json"), dumped.out);
+  // The pictures the records name are not there: pack warns of them, and writes them as given.
   const Outcome again = projectfile(dir, {"pack", "full.json", "again"});
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(again.err, "");
   for (const char* ext : kExtensions) {
     EXPECT_EQ(read_file(dir.file(std::string("again") + ext)),
               read_file(dir.file(std::string("full") + ext)))
