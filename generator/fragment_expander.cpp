@@ -2,6 +2,8 @@
 
 #include "common/text_file.h"
 #include "generator/endings.h"
+#include "generator/format_real.h"
+#include "generator/icon_size.h"
 #include "generator/substitution_codes.h"
 
 namespace qz {
@@ -13,6 +15,9 @@ constexpr size_t kCodeColumn = 1;
 constexpr size_t kSuffixColumn = 2;
 constexpr size_t kDoublingColumn = 3;
 constexpr size_t kTextColumn = 4;
+
+// The text that replaces a line from column 2 on when code "K" has no text to append.
+constexpr const char* kRewrittenLineTail = "                      ,";
 
 // A control column that the line does not reach counts as a blank.
 char column(const std::string& line, size_t i) { return i < line.size() ? line[i] : ' '; }
@@ -47,6 +52,61 @@ void write_main_output(RunContext& ctx, std::string_view text) {
   write_or_stop(ctx, *state.files.main_output, state.files.main_output_name, text);
   ++state.output.main_lines_written;
 }
+
+// The number quoted on the line: the line is cut at its first double quote from column 5 on,
+// and the characters behind that quote, up to the next one or the end of the line, are taken
+// as digits (they are not checked). A line without a quote is not cut and gives 0.
+float quoted_number(std::string& line) {
+  const size_t open = line.size() > kTextColumn ? line.find('"', kTextColumn) : std::string::npos;
+  if (open == std::string::npos) return 0.0f;
+  size_t close = line.find('"', open + 1);
+  if (close == std::string::npos) close = line.size();
+  float n = 0.0f;
+  for (size_t i = open + 1; i < close; ++i) {
+    const int digit = static_cast<unsigned char>(line[i]);
+    n = static_cast<float>(static_cast<double>(n) * 10 + digit - 48);
+  }
+  line.erase(open);
+  return n;
+}
+
+CodeResult real_value(double v) {
+  return {CodeOutcome::kValue, format_real(static_cast<float>(v))};
+}
+
+}  // namespace
+
+CodeResult code_value(RunContext& ctx, char code, std::string& line, IconSize& icon) {
+  const GenerationState& state = ctx.state;
+  const double columns = state.geometry.text_columns;
+  switch (code) {
+    case ';':
+      // The icon of the current item is measured for the codes "<", "=" and ">" of the lines
+      // that follow (which may complete its picture name, fill its label and add a line to the
+      // missing-icon report); the line gets the left edge of the slot, as with "(".
+      icon = icon_size(ctx);
+      return looked_up_value('(', state, icon);
+    case '.': {
+      const float n = quoted_number(line);
+      return real_value((static_cast<double>(n) * 2.0 + 1.0) / columns);
+    }
+    case '0': {
+      const float n = quoted_number(line);
+      const float m = static_cast<float>(columns - static_cast<double>(n));
+      return real_value(static_cast<double>(m) * 2.0 / columns - 1.0);
+    }
+    case 'K': {
+      const std::string& text = state.item.hierarchy.extra_text_2;
+      if (!text.empty()) return {CodeOutcome::kValue, text};
+      line = line.substr(0, 1) + kRewrittenLineTail;
+      return {CodeOutcome::kRewritten, {}};
+    }
+    default:
+      return looked_up_value(code, state, icon);
+  }
+}
+
+namespace {
 
 // Acts on column 1 of a finished line (its line end included).
 void emit_line(RunContext& ctx, const std::string& finished) {

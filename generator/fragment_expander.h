@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "generator/icon_size.h"
 #include "generator/run_context.h"
+#include "generator/substitution_codes.h"
 
 namespace qz {
 
@@ -11,5 +13,12 @@ namespace qz {
 // the values its lines ask for. A fragment that cannot be opened ends the run through the
 // fatal pause.
 void expand_fragment(RunContext& ctx, const std::string& fragment_name);
+
+// The value of `code` for the fragment line `line` (as read, without its line end), computed
+// from the generation state at this moment. Besides the codes that look a value up, four act:
+// "." and "0" cut `line` at its quoted number; "K" with an empty second extra text rewrites it;
+// ";" measures the current item's icon into `icon`, the icon measurement of the current
+// expansion, which "<", "=" and ">" read.
+CodeResult code_value(RunContext& ctx, char code, std::string& line, IconSize& icon);
 
 }  // namespace qz

@@ -7,9 +7,6 @@
 namespace qz {
 namespace {
 
-// Column 5 of a fragment line, counted from 0: where its text begins.
-constexpr size_t kTextColumn = 4;
-
 float single(double v) { return static_cast<float>(v); }
 
 CodeResult value(std::string text) { return {CodeOutcome::kValue, std::move(text)}; }
@@ -17,8 +14,7 @@ CodeResult real(double v) { return value(format_real(single(v))); }
 CodeResult dropped() { return {CodeOutcome::kDropped, {}}; }
 
 // x of the left edge of slot `current_column`, as a distance from the left edge.
-float slot_left(const GenerationState& state) {
-  const ScreenPlan& l = state.layout;
+float slot_left(const ScreenPlan& l) {
   float x = l.grid_left;
   for (int i = 0; i < l.current_column; ++i) {
     x = single(static_cast<double>(l.column_width) + static_cast<double>(l.column_gap) + x);
@@ -27,31 +23,14 @@ float slot_left(const GenerationState& state) {
 }
 
 // Distance from the top to the lower edge of row `current_row`.
-float row_bottom(const GenerationState& state) {
-  const int r = state.layout.current_row;
-  float y = state.layout.grid_top;
+float row_bottom(const ScreenPlan& l) {
+  const int r = l.current_row;
+  float y = l.grid_top;
   for (int i = 0; i < r; ++i) {
-    y = single(row_height_at(state.layout, i) + static_cast<double>(state.layout.row_gap) + y);
+    y = single(row_height_at(l, i) + static_cast<double>(l.row_gap) + y);
   }
-  y = single(row_height_at(state.layout, r) / 2.0 + y);
-  return single(row_height_at(state.layout, r) / 2.0 + y);
-}
-
-// The number quoted on the line: the line is cut at its first double quote from column 5 on,
-// and the characters behind that quote, up to the next one or the end of the line, are taken
-// as digits (they are not checked). A line without a quote is not cut and gives 0.
-float quoted_number(std::string& line) {
-  const size_t open = line.size() > kTextColumn ? line.find('"', kTextColumn) : std::string::npos;
-  if (open == std::string::npos) return 0.0f;
-  size_t close = line.find('"', open + 1);
-  if (close == std::string::npos) close = line.size();
-  float n = 0.0f;
-  for (size_t i = open + 1; i < close; ++i) {
-    const int code = static_cast<unsigned char>(line[i]);
-    n = single(static_cast<double>(n) * 10 + code - 48);
-  }
-  line.erase(open);
-  return n;
+  y = single(row_height_at(l, r) / 2.0 + y);
+  return single(row_height_at(l, r) / 2.0 + y);
 }
 
 std::string one_char(char c) { return std::string(1, c); }
@@ -79,20 +58,11 @@ std::string padded_label(const ViewableRecord& v) {
 
 }  // namespace
 
-CodeResult code_value(RunContext& ctx, char code, std::string& line, IconSize& icon) {
-  GenerationState& state = ctx.state;
-  const ScreenPlan& l = state.layout;
-  const Geometry& g = state.geometry;
-  const Settings& s = state.settings;
-  const HierarchyRecord& h = state.item.hierarchy;
-  const ViewableRecord& v = state.item.viewable;
-  const double rows = text_lines(g);
-  const double columns = g.text_columns;
-
+std::optional<CodeResult> counter_code(char code, const ScreenCounters& screen,
+                                       const ScreenPlan& l) {
   switch (code) {
-    // Counters and screen names.
     case '!':
-      return value(std::to_string(state.screen.screen_number));
+      return value(std::to_string(screen.screen_number));
     case '#':
       return value(std::to_string(l.current_row));
     case '$':
@@ -110,21 +80,27 @@ CodeResult code_value(RunContext& ctx, char code, std::string& line, IconSize& i
       for (size_t i = 0; i < 3 && i < name.size(); ++i) name[i] = static_cast<char>(name[i] + 32);
       return value(name);
     }
+    default:
+      return std::nullopt;
+  }
+}
 
-    // Layout of the current screen.
+std::optional<CodeResult> geometry_code(char code, const ScreenPlan& l, const Geometry& g,
+                                        const IconSize& icon) {
+  const double rows = text_lines(g);
+  const double columns = g.text_columns;
+  switch (code) {
+    // The row and the slot at the cursor.
     case '"':
-      return real(row_height_at(state.layout, l.current_row));
+      return real(row_height_at(l, l.current_row));
     case '\'':
       return real(l.column_width);
     case '(':
-      return real(static_cast<double>(slot_left(state)) - 1.0);
+      return real(static_cast<double>(slot_left(l)) - 1.0);
     case ')':
-      return real(1.0 - static_cast<double>(row_bottom(state)));
-    case ';':
-      icon = icon_size(ctx);
-      return real(static_cast<double>(slot_left(state)) - 1.0);
+      return real(1.0 - static_cast<double>(row_bottom(l)));
     case '<': {
-      const float top = single(1.0 - static_cast<double>(row_bottom(state)));
+      const float top = single(1.0 - static_cast<double>(row_bottom(l)));
       return real(static_cast<double>(top) - static_cast<double>(icon.height) +
                   static_cast<double>(l.row_height));
     }
@@ -133,7 +109,7 @@ CodeResult code_value(RunContext& ctx, char code, std::string& line, IconSize& i
     case '>':
       return real(icon.width);
 
-    // Screen geometry.
+    // The bands of the screen.
     case '*':
       return real(1.0 - static_cast<double>(g.viewable_top));
     case '+':
@@ -165,18 +141,17 @@ CodeResult code_value(RunContext& ctx, char code, std::string& line, IconSize& i
     case '/':
       return real(3.0 / rows);
 
-    // Numbers written in the line.
-    case '.': {
-      const float n = quoted_number(line);
-      return real((static_cast<double>(n) * 2.0 + 1.0) / columns);
-    }
-    case '0': {
-      const float n = quoted_number(line);
-      const float m = single(columns - static_cast<double>(n));
-      return real(static_cast<double>(m) * 2.0 / columns - 1.0);
-    }
+    // The screen's document.
+    case 'V':
+      return value(l.document_name);
+    default:
+      return std::nullopt;
+  }
+}
 
-    // The current item's hierarchy record.
+std::optional<CodeResult> hierarchy_code(char code, const HierarchyRecord& h, const Settings& s,
+                                         bool screen_has_document) {
+  switch (code) {
     case 'A':
       return value(h.wbs);
     case 'B':
@@ -197,10 +172,6 @@ CodeResult code_value(RunContext& ctx, char code, std::string& line, IconSize& i
       return real(1.0 - h.rect_y2 * 2.0 / s.screen_height_px);
     case 'J':
       return value(h.extra_text_1);
-    case 'K':
-      if (!h.extra_text_2.empty()) return value(h.extra_text_2);
-      line = line.substr(0, 1) + kRewrittenLineTail;
-      return {CodeOutcome::kRewritten, {}};
     case 'L': {
       const int16_t dx = static_cast<int16_t>(h.rect_x2 - h.rect_x1);
       return real(dx * 2.0 / s.screen_width_px);
@@ -212,9 +183,14 @@ CodeResult code_value(RunContext& ctx, char code, std::string& line, IconSize& i
     case 'N':
       return h.hot_key == 0 ? dropped() : value(hot_key_both_cases(h.hot_key));
     case 'O':
-      return state.screen.screen_has_document ? value(h.wbs) : dropped();
+      return screen_has_document ? value(h.wbs) : dropped();
+    default:
+      return std::nullopt;
+  }
+}
 
-    // The current item's viewable item record.
+std::optional<CodeResult> viewable_code(char code, const ViewableRecord& v) {
+  switch (code) {
     case 'a':
       return value(std::to_string(v.item_number));
     case 'b':
@@ -251,21 +227,26 @@ CodeResult code_value(RunContext& ctx, char code, std::string& line, IconSize& i
       return v.hot_key == 0 ? dropped() : value(hot_key_both_cases(v.hot_key));
     case '1':
       return value(padded_label(v));
-
-    // Settings and document.
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-    case 'T':
-    case 'U':
-      return value(colour_name(s.colour[code - 'P']));
-    case 'V':
-      return value(l.document_name);
-
     default:
-      return value("");
+      return std::nullopt;
   }
+}
+
+std::optional<CodeResult> settings_code(char code, const Settings& s) {
+  if (code >= 'P' && code <= 'U') return value(colour_name(s.colour[code - 'P']));
+  return std::nullopt;
+}
+
+CodeResult looked_up_value(char code, const GenerationState& state, const IconSize& icon) {
+  if (auto v = counter_code(code, state.screen, state.layout)) return *v;
+  if (auto v = geometry_code(code, state.layout, state.geometry, icon)) return *v;
+  if (auto v = hierarchy_code(code, state.item.hierarchy, state.settings,
+                              state.screen.screen_has_document)) {
+    return *v;
+  }
+  if (auto v = viewable_code(code, state.item.viewable)) return *v;
+  if (auto v = settings_code(code, state.settings)) return *v;
+  return value("");
 }
 
 }  // namespace qz

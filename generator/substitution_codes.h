@@ -1,11 +1,16 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "generator/generation_state.h"
 #include "generator/icon_size.h"
-#include "generator/run_context.h"
 
-// The values that a fragment line's code character (its second column) appends to the line.
+// The values that a fragment line's code character (its second column) appends to the line,
+// for the codes that only look a value up. Each group below reads one source of data and
+// changes nothing; a code outside a group's set gives nothing from it. The codes that act
+// (";" measures the item's icon, "." and "0" cut the line, "K" may rewrite it) are the fragment
+// expander's.
 namespace qz {
 
 enum class CodeOutcome {
@@ -20,15 +25,31 @@ struct CodeResult {
   std::string value;
 };
 
-// The value of `code` for the fragment line `line` (as read, without its line end), computed
-// from the generation state at this moment. Codes "." and "0" cut `line` at its quoted number;
-// "K" with an empty second extra text rewrites it. `icon` is the icon measurement of the
-// current expansion: ";" fills it (with the current item's icon size, which may complete the
-// item's picture name, fill its label and add to the missing-icon report), and "<", "=" and
-// ">" read it. A character without a value appends nothing.
-CodeResult code_value(RunContext& ctx, char code, std::string& line, IconSize& icon);
+// The counters and names of the screen: "!", "#", "$", "%", "&", "@", "2" and "3".
+std::optional<CodeResult> counter_code(char code, const ScreenCounters& screen,
+                                       const ScreenPlan& plan);
 
-// The text that replaces a line from column 2 on when code "K" has no text to append.
-inline constexpr const char* kRewrittenLineTail = "                      ,";
+// Places and sizes on the screen, from the screen plan, the screen geometry and the icon
+// measured by the last ";" line of the expansion: the row and slot codes ("\"", "'", "(", ")",
+// "<", "=", ">"), the bands of the screen ("*" to "-", "4" to "9", ":", "/") and the screen's
+// document ("V").
+std::optional<CodeResult> geometry_code(char code, const ScreenPlan& plan, const Geometry& geometry,
+                                        const IconSize& icon);
+
+// The current item's hierarchy record: "A" to "O" but "K", whose empty text rewrites the line.
+// Rectangle corners are scaled by the screen size of the settings; "O" gives the WBS code only
+// on a screen with a document.
+std::optional<CodeResult> hierarchy_code(char code, const HierarchyRecord& item,
+                                         const Settings& settings, bool screen_has_document);
+
+// The viewable item record last loaded: "a" to "s", and "1" (its button label).
+std::optional<CodeResult> viewable_code(char code, const ViewableRecord& item);
+
+// The colours of the settings: "P" to "U".
+std::optional<CodeResult> settings_code(char code, const Settings& settings);
+
+// The value of a code that only looks a value up, from whichever group holds it; a character
+// that no group holds appends nothing.
+CodeResult looked_up_value(char code, const GenerationState& state, const IconSize& icon);
 
 }  // namespace qz

@@ -295,6 +295,28 @@ TEST(SubstitutionCodes, CutAndRewrittenLines) {
   }
 }
 
+// Each code that looks a value up belongs to one source of data; the codes that act belong to
+// none, so that no lookup can stand in for their effect.
+TEST(SubstitutionCodes, EveryLookedUpCodeHasOneSource) {
+  const GenerationState s;
+  const IconSize icon;
+  const std::string acting = ";.0K";
+  for (int c = 0; c < 256; ++c) {
+    const char code = static_cast<char>(c);
+    const int sources = (counter_code(code, s.screen, s.layout) ? 1 : 0) +
+                        (geometry_code(code, s.layout, s.geometry, icon) ? 1 : 0) +
+                        (hierarchy_code(code, s.item.hierarchy, s.settings, false) ? 1 : 0) +
+                        (viewable_code(code, s.item.viewable) ? 1 : 0) +
+                        (settings_code(code, s.settings) ? 1 : 0);
+    const bool acts = acting.find(code) != std::string::npos;
+    EXPECT_LE(sources, 1) << "code " << c;
+    if (acts) {
+      EXPECT_EQ(sources, 0) << "code " << code;
+    }
+  }
+  EXPECT_EQ(looked_up_value('~', s, icon).value, "") << "a character without a value";
+}
+
 TEST(SubstitutionCodes, CompletionOfDAndDLeavesTheFieldsAsTheyWere) {
   FragmentRun run;
   run.state().item.hierarchy.icon_file = "LOGO";
