@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (viewable ? s.item.viewable.icon_file : s.item.hierarchy.icon_file) = "ICON";
     s.item.viewable.item_name = "Map";
     qz::IconSize got;
-    const int ended = run.ends([&] { got = qz::icon_size(*run.ctx); });
+    const int ended = run.ends([&] { got = qz::measure_icon(*run.ctx); });
     check(ended == -1, "icon size in memory never ends the run");
     check(got.width >= 0 && got.height >= 0, "a button is never of negative size");
     const bool whole = picture.size() >= 128;

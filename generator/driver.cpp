@@ -14,7 +14,7 @@ int run_generator(RunContext& ctx, const std::vector<std::string>& args,
                   const std::string& program_path) {
   GenerationState& state = ctx.state;
   read_command_line(args, program_path, state.run, ctx.out);
-  generation_setup(ctx);
+  set_up_generation(ctx);
 
   // The prologue of the generated application.
   expand_fragment(ctx, "qzproto.f01");
@@ -29,7 +29,7 @@ int run_generator(RunContext& ctx, const std::vector<std::string>& args,
     generate_screen(ctx);
   }
 
-  return end_of_run(ctx);
+  return end_run(ctx);
 }
 
 }  // namespace qz

@@ -37,7 +37,7 @@ void write_alert_texts(RunContext& ctx, const WindowRect& alert) {
 
 }  // namespace
 
-int end_of_run(RunContext& ctx) {
+int end_run(RunContext& ctx) {
   OpenFiles& files = ctx.state.files;
   files.viewable_file.reset();
   files.hierarchy_file.reset();
@@ -57,7 +57,7 @@ int end_of_run(RunContext& ctx) {
   return generator_exit::kDone;
 }
 
-void fatal_pause(RunContext& ctx) {
+void enter_fatal_pause(RunContext& ctx) {
   ctx.out << kPausePrompt;
   ctx.out.flush();
   ctx.display.wait_for_key();  // the key is discarded
@@ -79,7 +79,7 @@ int end_after_internal_error(RunContext& ctx, const char* what) noexcept {
   return generator_exit::kInternalError;
 }
 
-void damaged_files_alert(RunContext& ctx) {
+void raise_damaged_files_alert(RunContext& ctx) {
   // A spawned run shows nothing; its status tells the calling program that the project
   // files are damaged.
   if (ctx.state.run.spawned_flag) {
@@ -96,7 +96,7 @@ void damaged_files_alert(RunContext& ctx) {
   d.define_button(kButtonRow, kButtonColumn, std::string(kButtonLabel));
   bool finished = false;
   do {
-    finished = d.wait_for_button(kButtonRow, kButtonColumn) == 1;
+    finished = d.wait_for_button(kButtonRow, kButtonColumn);
     const ButtonStatus status = d.status();
     if (status.reports_finish == 1) finished = status.finished == 1;
   } while (!finished);
@@ -106,7 +106,7 @@ void damaged_files_alert(RunContext& ctx) {
 void check_written(RunContext& ctx, bool ok, const std::string& name) {
   if (ok) return;
   print_write_error(ctx.out, name);
-  fatal_pause(ctx);
+  enter_fatal_pause(ctx);
 }
 
 }  // namespace qz

@@ -10,10 +10,10 @@ namespace qz {
 // Normal end: closes the project and output files; interactive runs finish through the
 // display service. Returns the exit status; a main output file that cannot be closed whole
 // ends the run through the fatal pause instead.
-int end_of_run(RunContext& ctx);
+int end_run(RunContext& ctx);
 
 // After an unrecoverable error whose message is already printed: waits for a key, then ends.
-[[noreturn]] void fatal_pause(RunContext& ctx);
+[[noreturn]] void enter_fatal_pause(RunContext& ctx);
 
 // An exception that no part of the generator expected, met after the display was put back:
 // the run's files are closed (so that no temporary file stays), "Internal error: WHAT" is
@@ -22,7 +22,7 @@ int end_after_internal_error(RunContext& ctx, const char* what) noexcept;
 
 // Damaged project files: an interactive run shows the alert and waits for ESCAPE; a spawned
 // run ends at once with status 2.
-[[noreturn]] void damaged_files_alert(RunContext& ctx);
+[[noreturn]] void raise_damaged_files_alert(RunContext& ctx);
 
 // For every write to an output file of the run: when `ok` is false (the bytes were not
 // written), prints "Error writing NAME" with the file name as built and ends the run through

@@ -84,7 +84,7 @@ CodeResult code_value(RunContext& ctx, char code, std::string& line, IconSize& i
       // The icon of the current item is measured for the codes "<", "=" and ">" of the lines
       // that follow (which may complete its picture name, fill its label and add a line to the
       // missing-icon report); the line gets the left edge of the slot, as with "(".
-      icon = icon_size(ctx);
+      icon = measure_icon(ctx);
       return looked_up_value('(', state, icon);
     case '.': {
       const float n = quoted_number(line);
@@ -165,7 +165,7 @@ void expand_fragment(RunContext& ctx, const std::string& fragment_name) {
   if (!file) {
     ctx.out << "Error has occurred trying to open " << fragment_name << "\n\n";
     ctx.out.flush();
-    fatal_pause(ctx);
+    enter_fatal_pause(ctx);
   }
 
   // The icon measurement lives for this expansion only; before a ";" line it is 0 by 0.

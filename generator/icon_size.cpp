@@ -39,7 +39,7 @@ IconFields icon_fields(ItemState& item) {
   return {item.hierarchy.icon_file, item.hierarchy.item_name, item.hierarchy.item_name};
 }
 
-IconSize icon_size(RunContext& ctx) {
+IconSize measure_icon(RunContext& ctx) {
   GenerationState& state = ctx.state;
   IconFields fields = icon_fields(state.item);
   if (fields.picture.empty()) return text_button_size(state, fields);

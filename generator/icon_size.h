@@ -24,6 +24,6 @@ IconFields icon_fields(ItemState& item);
 // Size of the current item's button in screen units: from its icon picture's header, or as a
 // text button from its label. Completes the picture field in memory, may fill the label, and
 // records an unreadable picture in the missing-icon report.
-IconSize icon_size(RunContext& ctx);
+IconSize measure_icon(RunContext& ctx);
 
 }  // namespace qz

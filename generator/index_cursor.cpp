@@ -39,7 +39,7 @@ void read_next_index_entry(RunContext& ctx) {
   if (e.entry_end_pos == e.entry_start_pos) ++e.entry_end_pos;
 }
 
-void entry_code_refresh(GenerationState& state) {
+void refresh_entry_code(GenerationState& state) {
   const uint8_t* entry = state.entry.current_entry;
   const int32_t level = static_cast<int8_t>(entry[index_layout::kLevel]);
   const int32_t flag = static_cast<int8_t>(entry[index_layout::kEntryFlag]);
@@ -107,9 +107,9 @@ size_t load_viewable_record(GenerationState& state, int32_t n) {
   return got;
 }
 
-void validating_record_reader(RunContext& ctx) {
+void read_and_check_records(RunContext& ctx) {
   GenerationState& state = ctx.state;
-  entry_code_refresh(state);
+  refresh_entry_code(state);
 
   if (load_hierarchy_record(state) < hierarchy_layout::kSize) {
     ctx.out << "ERROR trying to read HIERARCHY FILE\n\n";
@@ -118,9 +118,9 @@ void validating_record_reader(RunContext& ctx) {
   const int32_t n = state.item.hierarchy.viewable_number;
   if (n > 0) {
     // A position at or past the end of the file reads nothing: the item cannot be reached.
-    if (load_viewable_record(state, n) < viewable_layout::kSize) damaged_files_alert(ctx);
-    if (state.item.viewable.item_number != n) damaged_files_alert(ctx);
-    if (state.item.viewable.flags & kViewableDamagedFlag) damaged_files_alert(ctx);
+    if (load_viewable_record(state, n) < viewable_layout::kSize) raise_damaged_files_alert(ctx);
+    if (state.item.viewable.item_number != n) raise_damaged_files_alert(ctx);
+    if (state.item.viewable.flags & kViewableDamagedFlag) raise_damaged_files_alert(ctx);
   }
 }
 

@@ -24,7 +24,7 @@ std::string index_entry_text(const uint8_t* entry);
 
 // Rewrites the first four characters of the entry text with the entry code of the current
 // index entry and copies its level and record number into item_level and item_record_number.
-void entry_code_refresh(GenerationState& state);
+void refresh_entry_code(GenerationState& state);
 
 // Reads hierarchy record item_record_number into the current hierarchy record. A short read
 // replaces only the bytes it delivers; the rest of the record keeps what it held. Returns the
@@ -38,6 +38,6 @@ size_t load_viewable_record(GenerationState& state, int32_t n);
 // beyond the end of the file is reported and generation goes on) and, when the record names a
 // viewable item, loads that item and checks it. A viewable item that cannot be read whole,
 // carries another number, or is marked damaged ends the run through the damaged-files alert.
-void validating_record_reader(RunContext& ctx);
+void read_and_check_records(RunContext& ctx);
 
 }  // namespace qz

@@ -190,7 +190,7 @@ TEST(EntryCodeRefresh, RewritesTheCodeAndCopiesLevelAndRecord) {
     IndexEntry e{c.level, c.record, c.flag, "K"};
     encode_index_entry(e, s.entry.current_entry);
     s.entry.entry_text = c.text_before;
-    entry_code_refresh(s);
+    refresh_entry_code(s);
     EXPECT_EQ(s.entry.entry_text, c.text_after) << c.name;
     EXPECT_EQ(s.item.item_level, c.level) << c.name;
     EXPECT_EQ(s.item.item_record_number, c.record) << c.name;
@@ -215,7 +215,7 @@ int read_first(ScreensProject& p, bool spawned = true) {
   encode_index_entry(p.index.front(), ctx.state.entry.current_entry);
   ctx.state.entry.entry_text = "0000";
   try {
-    validating_record_reader(ctx);
+    read_and_check_records(ctx);
   } catch (const ProgramExit& e) {
     return e.status;
   }
@@ -245,7 +245,7 @@ TEST(ValidatingRecordReader, NoViewableItemLeavesTheViewableRecordAlone) {
     ctx.state.item.viewable.pathname = "KEPT";
     encode_index_entry(p.index.front(), ctx.state.entry.current_entry);
     ctx.state.entry.entry_text = "0000A";
-    validating_record_reader(ctx);
+    read_and_check_records(ctx);
     EXPECT_EQ(ctx.state.item.viewable.pathname, "KEPT") << "viewable_number " << number;
   }
 }
@@ -275,7 +275,7 @@ TEST(ValidatingRecordReader, ShortHierarchyRecordAtEveryLength) {
     ctx.state.item.hierarchy.item_name = "OLDNAME";
     encode_index_entry(p.index.front(), ctx.state.entry.current_entry);
     ctx.state.entry.entry_text = "0000AB";
-    validating_record_reader(ctx);
+    read_and_check_records(ctx);
     const HierarchyRecord& h = ctx.state.item.hierarchy;
     if (len == whole.size()) {
       EXPECT_EQ(p.out.str(), "") << "length " << len;

@@ -12,7 +12,7 @@ constexpr size_t kPictureHeaderSize = 128;
 
 // An icon picture that cannot be opened or is too short to hold its header is dropped; the
 // item then shows its label, filled from its name when it has none.
-void icon_picture_check(RunContext& ctx) {
+void check_icon_picture(RunContext& ctx) {
   IconFields fields = icon_fields(ctx.state.item);
   if (fields.picture.empty()) return;
   fields.picture = complete_icon_file_name(fields.picture);
@@ -59,7 +59,7 @@ bool emit_item(RunContext& ctx) {
   ItemState& item = state.item;
   const bool debug = state.run.debug_flag;
 
-  entry_code_refresh(state);
+  refresh_entry_code(state);
   if (debug) {
     ctx.out << "    *** hierarchy ***\n"
             << "      *** level " << static_cast<int>(item.item_level) << " ***\n"
@@ -79,7 +79,7 @@ bool emit_item(RunContext& ctx) {
     }
   }
 
-  icon_picture_check(ctx);
+  check_icon_picture(ctx);
 
   const std::string& text = state.entry.entry_text;
   const bool ends_in_zero = !text.empty() && text.back() == '0';

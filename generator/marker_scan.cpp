@@ -34,7 +34,7 @@ double scan_marker(RunContext& ctx, const std::string& fragment_name) {
   auto file = ctx.fs.open_read(ctx.state.run.program_directory + fragment_name);
   if (!file) {
     ctx.out << "Error has occurred trying to open " << fragment_name << "\n\n";
-    fatal_pause(ctx);
+    enter_fatal_pause(ctx);
   }
   // Whole lines, however long; the lines before the marker line are skipped, those after it
   // are not read.
@@ -52,7 +52,7 @@ double scan_marker(RunContext& ctx, const std::string& fragment_name) {
   file.reset();
   if (!found || !number) {
     ctx.out << "No marker line found in " << fragment_name << "\n\n";
-    fatal_pause(ctx);
+    enter_fatal_pause(ctx);
   }
   return *number;
 }

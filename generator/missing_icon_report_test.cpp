@@ -71,7 +71,7 @@ TEST(MissingIconReport, ColumnsOfHierarchyAndViewableItems) {
   for (const Case& c : cases) {
     ReportRun run;
     c.item(run);
-    icon_size(*run.ctx);
+    measure_icon(*run.ctx);
     EXPECT_EQ(run.report(), kHeader + c.line) << c.name;
   }
 }
@@ -80,17 +80,17 @@ TEST(MissingIconReport, OneHeaderForTheWholeRun) {
   ReportRun run;
   testing::write_file(run.report_name(), "an earlier run's report\r\n");
   run.hierarchy_item("One", "ONE");
-  icon_size(*run.ctx);
+  measure_icon(*run.ctx);
   const std::string one = "Hierarchy " + std::string(10, ' ') + padded("One") + "ONE.PCC\r\n";
   EXPECT_EQ(run.report(), kHeader + one);
 
   run.viewable_item(2, "Two", "two");
-  icon_size(*run.ctx);
+  measure_icon(*run.ctx);
   const std::string two = "Viewable  2         " + padded("Two") + "two.pcc\r\n";
   EXPECT_EQ(run.report(), kHeader + one + two);
 
   run.hierarchy_item("Three", "c:\\THREE.PCX");
-  icon_size(*run.ctx);
+  measure_icon(*run.ctx);
   const std::string three =
       "Hierarchy " + std::string(10, ' ') + padded("Three") + "c:\\THREE.PCX\r\n";
   EXPECT_EQ(run.report(), kHeader + one + two + three);
@@ -102,9 +102,9 @@ TEST(MissingIconReport, RunWithoutMissingPicturesLeavesAnEarlierReport) {
   testing::write_file(run.report_name(), "an earlier run's report\r\n");
   testing::write_file(run.dir.file("LOGO.PCC"), std::string(128, '\0'));
   run.hierarchy_item("Present", "LOGO");
-  icon_size(*run.ctx);
+  measure_icon(*run.ctx);
   run.hierarchy_item("Text button", "");
-  icon_size(*run.ctx);
+  measure_icon(*run.ctx);
   EXPECT_EQ(run.report(), "an earlier run's report\r\n");
 }
 

@@ -55,19 +55,19 @@ void compute_row_metrics(ScreenPlan& l, const Geometry& g) {
   const float* heights = l.row_heights;
   const double lines = text_lines(g);
 
-  // 1. Start at the top (or below the viewable item's band) and at the left edge.
+  // Start at the top (or below the viewable item's band) and at the left edge.
   l.grid_top = l.is_viewable_screen ? g.viewable_top : 0.0f;
   l.grid_left = 0.0f;
   l.column_gap = 0.0f;
 
   int16_t rows = 0;
   if (l.is_viewable_screen) {
-    // 2. Rows below the viewable item: the gap from the settings, to four decimals.
+    // Rows below the viewable item: the gap from the settings, to four decimals.
     l.row_gap = static_cast<float>(static_cast<double>(l.row_gap_lines) * 10000.0 / g.text_rows);
     l.row_gap = static_cast<float>(std::trunc(static_cast<double>(l.row_gap) + 0.5) / 10000.0);
     while (rows < kMaxRows && heights[rows] > 0) ++rows;
   } else {
-    // 3. Rows spread over the height with equal gaps above, between and below them.
+    // Rows spread over the height with equal gaps above, between and below them.
     l.row_gap = 0.0f;
     float sum = 0.0f;
     while (rows < kMaxRows && heights[rows] > 0) {
@@ -86,14 +86,14 @@ void compute_row_metrics(ScreenPlan& l, const Geometry& g) {
   const double half_row = static_cast<double>(heights[0]) / 2.0;
   auto middle = [&g](int k) { return line_middle(g, k); };
 
-  // 4. The first row's middle moves down to the next line middle strictly below it.
+  // The first row's middle moves down to the next line middle strictly below it.
   {
     const float m = static_cast<float>(half_row + l.grid_top);
     const int k = first_edge_above(m, middle);
     l.grid_top = static_cast<float>(static_cast<double>(line_middle(g, k)) - half_row);
   }
 
-  // 5. A viewable screen's rows start below the viewable item, and one line lower still.
+  // A viewable screen's rows start below the viewable item, and one line lower still.
   if (l.is_viewable_screen) {
     for (int step = 0; step < kMaxLoopSteps && l.grid_top < g.viewable_top; ++step) {
       l.grid_top = static_cast<float>(2.0 / lines + l.grid_top);
@@ -101,7 +101,7 @@ void compute_row_metrics(ScreenPlan& l, const Geometry& g) {
     l.grid_top = static_cast<float>(2.0 / lines + l.grid_top);
   }
 
-  // 6. The second row's middle moves up to the line middle at or above it.
+  // The second row's middle moves up to the line middle at or above it.
   {
     const float m =
         static_cast<float>(static_cast<double>(heights[0]) * 1.5 + l.grid_top + l.row_gap);
@@ -110,7 +110,7 @@ void compute_row_metrics(ScreenPlan& l, const Geometry& g) {
     l.row_gap = static_cast<float>(static_cast<double>(gap_end) - heights[0] - l.grid_top);
   }
 
-  // 7. The row gap grows by whole text lines up to the gap the settings ask for.
+  // The row gap grows by whole text lines up to the gap the settings ask for.
   {
     const float gmin = static_cast<float>(static_cast<double>(l.row_gap_lines) / lines * 2.0);
     for (int step = 0; step < kMaxLoopSteps && gmin > static_cast<double>(l.row_gap) + 0.00001;
@@ -119,10 +119,10 @@ void compute_row_metrics(ScreenPlan& l, const Geometry& g) {
     }
   }
 
-  // 8. Slots per row.
+  // Slots per row.
   l.items_per_row = slot_count(l, g);
 
-  // 9. A screen of one row (or none) has as many slots as it has items that take one.
+  // A screen of one row (or none) has as many slots as it has items that take one.
   if (l.row_count < 2) {
     int16_t count = 0;
     for (int j = 0; j < kMaxItems && l.item_heights[j] > 0; ++j) {
@@ -132,7 +132,7 @@ void compute_row_metrics(ScreenPlan& l, const Geometry& g) {
     if (slot_quotient(l, g) < count) l.items_per_row = slot_count(l, g);
   }
 
-  // 10. Columns centred with equal gaps at both sides and between them.
+  // Columns centred with equal gaps at both sides and between them.
   const double width = l.column_width;
   const int per_row = l.items_per_row;
   l.column_gap = static_cast<float>((2.0 - width * per_row) / (per_row + 1));
@@ -143,10 +143,10 @@ void compute_row_metrics(ScreenPlan& l, const Geometry& g) {
 
   auto edge = [&g](int k) { return character_edge(g, k); };
 
-  // 11. The first column moves left to the character boundary at or before it.
+  // The first column moves left to the character boundary at or before it.
   l.grid_left = character_edge(g, first_edge_above(l.grid_left, edge) - 1);
 
-  // 12. The second column likewise.
+  // The second column likewise: moved left to the character boundary at or before it.
   {
     const float x = static_cast<float>(static_cast<double>(l.grid_left) + width + l.column_gap);
     const int k = first_edge_above(x, edge);
@@ -154,7 +154,7 @@ void compute_row_metrics(ScreenPlan& l, const Geometry& g) {
         static_cast<float>(static_cast<double>(character_edge(g, k - 1)) - l.grid_left - width);
   }
 
-  // 13. The column gap grows by whole characters up to the gap the settings ask for.
+  // The column gap grows by whole characters up to the gap the settings ask for.
   for (int step = 0;
        step<kMaxLoopSteps&& static_cast<double>(l.min_column_gap_chars) / g.text_columns * 2.0> l
            .column_gap;

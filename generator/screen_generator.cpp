@@ -45,13 +45,13 @@ void append_screen_side_file(RunContext& ctx) {
   output.side_file.reset();
   if (!closed) {
     print_write_error(ctx.out, output.side_file_path);
-    fatal_pause(ctx);
+    enter_fatal_pause(ctx);
   }
 
   auto side = ctx.fs.open_read(output.side_file_path);
   if (!side) {
     ctx.out << "Error has occurred trying to open " << output.side_file_path << " for reading\n\n";
-    fatal_pause(ctx);
+    enter_fatal_pause(ctx);
   }
   TextReader reader(*side);
   TextWriter writer(*files.main_output);
@@ -59,7 +59,7 @@ void append_screen_side_file(RunContext& ctx) {
   while (reader.read_piece(piece, kSidePieceMax)) {
     if (!writer.write(piece)) {
       print_write_error(ctx.out, files.main_output_name);
-      fatal_pause(ctx);
+      enter_fatal_pause(ctx);
     }
     ++output.main_lines_written;
   }
@@ -75,7 +75,7 @@ void generate_screen(RunContext& ctx) {
   output.side_file = ctx.fs.create(output.side_file_path);
   if (!output.side_file) {
     ctx.out << "Can't open " << output.side_file_path << "\n\n";
-    fatal_pause(ctx);
+    enter_fatal_pause(ctx);
   }
 
   // The plan, then the screen's head.

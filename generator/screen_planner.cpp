@@ -122,7 +122,7 @@ ScreenPlan plan_screen(RunContext& ctx) {
   // A menu entry followed by an entry of its group is skipped: the screen begins behind it.
   if (ends_with(text, '/')) {
     plan.is_menu_key = true;
-    validating_record_reader(ctx);
+    read_and_check_records(ctx);
     read_next_index_entry(ctx);
     if (same_screen_group(text, group)) {
       plan.is_menu_key = false;
@@ -134,7 +134,7 @@ ScreenPlan plan_screen(RunContext& ctx) {
   // A viewable entry comes first without a slot; a .PCX picture may get a page of its own.
   if (!plan.is_menu_key && ends_with(text, '0')) {
     plan.is_viewable_screen = true;
-    validating_record_reader(ctx);
+    read_and_check_records(ctx);
     read_next_index_entry(ctx);
     if (state.settings.viewable_picture_pages > 0 && same_screen_group(text, group) &&
         is_picture_item(state.item.viewable)) {
@@ -162,11 +162,11 @@ ScreenPlan plan_screen(RunContext& ctx) {
       screen.page_number = 0;
       break;
     }
-    validating_record_reader(ctx);
+    read_and_check_records(ctx);
     float w = kRectangleItemSize;
     float h = kRectangleItemSize;
     if (!has_rectangle(state.item.hierarchy)) {
-      const IconSize size = icon_size(ctx);
+      const IconSize size = measure_icon(ctx);
       w = size.width;
       h = size.height;
       plan.has_rectangle = false;

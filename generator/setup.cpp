@@ -41,7 +41,7 @@ Settings read_settings(RunContext& ctx, const std::string& name) {
 
 }  // namespace
 
-void generation_setup(RunContext& ctx) {
+void set_up_generation(RunContext& ctx) {
   GenerationState& state = ctx.state;
   const bool interactive = !state.run.spawned_flag;
 

@@ -11,6 +11,6 @@ namespace qz {
 // the display service for its depth factor, reads the settings record (a screen under 8 pixels
 // wide or high ends the run with status 2), derives the screen geometry, shows the progress
 // window in an interactive run and sets the values and counters generation starts from.
-void generation_setup(RunContext& ctx);
+void set_up_generation(RunContext& ctx);
 
 }  // namespace qz

@@ -19,7 +19,7 @@ using Lines = std::vector<std::string>;
 // Runs the set-up; the status it ends with, or -1 when it returns.
 int run_setup(SetupProject& p) {
   try {
-    generation_setup(p.ctx);
+    set_up_generation(p.ctx);
   } catch (const ProgramExit& e) {
     return e.status;
   }

@@ -50,10 +50,10 @@ class DisplayService {
   virtual void prepare_button_first() = 0;                                        // 79h
   virtual void prepare_button_second() = 0;                                       // 77h
   virtual void define_button(int row, int column, const std::string& label) = 0;  // C2h
-  // Waits for the button; returns 1 when the wait is finished.
-  virtual uint8_t wait_for_button(int row, int column) = 0;  // 1Eh
-  virtual ButtonStatus status() = 0;                         // 6Ah
-  virtual void wait_for_key() = 0;                           // 02h; the key is discarded
+  // Waits for the button; returns whether the wait is finished.
+  virtual bool wait_for_button(int row, int column) = 0;  // 1Eh
+  virtual ButtonStatus status() = 0;                      // 6Ah
+  virtual void wait_for_key() = 0;                        // 02h; the key is discarded
   // Puts the display back for the end of the program with `exit_status`; the caller then
   // ends the program with that status.
   virtual void finish(int exit_status) = 0;  // 09h

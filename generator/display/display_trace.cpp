@@ -84,7 +84,7 @@ void TracingDisplay::define_button(int row, int column, const std::string& label
   inner_.define_button(row, column, label);
 }
 
-uint8_t TracingDisplay::wait_for_button(int row, int column) {
+bool TracingDisplay::wait_for_button(int row, int column) {
   sink_("1E DH=" + std::to_string(row) + " DL=" + std::to_string(column) +
         " BH=1 BL=1 AL=1 CH=1 CL=1 SI=2 DI=10");
   return inner_.wait_for_button(row, column);

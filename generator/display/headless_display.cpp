@@ -7,9 +7,9 @@ constexpr int kEscape = 0x1B;
 
 }  // namespace
 
-uint8_t HeadlessDisplay::wait_for_button(int, int) {
+bool HeadlessDisplay::wait_for_button(int, int) {
   const int key = keys_.get();
-  return key == kEscape || key == std::istream::traits_type::eof() ? 1 : 0;
+  return key == kEscape || key == std::istream::traits_type::eof();
 }
 
 void HeadlessDisplay::wait_for_key() { keys_.get(); }

@@ -13,7 +13,7 @@ class HeadlessDisplay : public NullDisplay {
  public:
   explicit HeadlessDisplay(std::istream& keys) : keys_(keys) {}
 
-  uint8_t wait_for_button(int row, int column) override;
+  bool wait_for_button(int row, int column) override;
   void wait_for_key() override;
 
  private:

@@ -23,7 +23,7 @@ class NullDisplay : public DisplayService {
   void prepare_button_first() override {}
   void prepare_button_second() override {}
   void define_button(int, int, const std::string&) override {}
-  uint8_t wait_for_button(int, int) override { return 1; }
+  bool wait_for_button(int, int) override { return true; }
   ButtonStatus status() override { return {}; }
   void wait_for_key() override {}
   void finish(int) override {}

@@ -214,13 +214,13 @@ void TerminalDisplay::draw_cells(int row, int first, int last) {
   session_.write(bytes);
 }
 
-uint8_t TerminalDisplay::wait_for_button(int, int) {
+bool TerminalDisplay::wait_for_button(int, int) {
   out_.flush();
   const bool temporary = !session_.key_mode();
   session_.enter_key_mode();
   const Key key = session_.read_key();
   if (temporary) session_.leave_key_mode();
-  return key == Key::kOther ? 0 : 1;
+  return key != Key::kOther;
 }
 
 void TerminalDisplay::wait_for_key() {

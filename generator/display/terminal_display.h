@@ -61,7 +61,7 @@ class TerminalDisplay : public DisplayService {
   void prepare_button_first() override {}
   void prepare_button_second() override {}
   void define_button(int row, int column, const std::string& label) override;
-  uint8_t wait_for_button(int row, int column) override;
+  bool wait_for_button(int row, int column) override;
   ButtonStatus status() override { return {}; }
   void wait_for_key() override;
   void finish(int exit_status) override;

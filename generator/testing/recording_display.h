@@ -21,9 +21,9 @@ class ScriptedDisplay : public NullDisplay {
 
   DisplayInfo query() override { return info; }
   // Finished for ESCAPE or when the script is used up.
-  uint8_t wait_for_button(int, int) override {
+  bool wait_for_button(int, int) override {
     const int key = next_key();
-    return key == 0x1B || key < 0 ? 1 : 0;
+    return key == 0x1B || key < 0;
   }
   ButtonStatus status() override {
     if (statuses.empty()) return {};
