@@ -97,8 +97,9 @@ ScreenPlan plan_screen(RunContext& ctx) {
   GenerationState& state = ctx.state;
   const Geometry& geometry = state.geometry;
   ScreenCounters& screen = state.screen;
-  // The entry text of the index cursor: every read of the next entry changes it.
-  const std::string& text = state.entry.entry_text;
+  // The entry text of the index cursor, read anew at every use: every read of the next entry
+  // changes it.
+  const auto entry_text = [&state]() -> const std::string& { return state.entry.entry_text; };
 
   ScreenPlan plan;
   // Kept from the plan before: where this screen begins, and whether the last item tested
@@ -111,7 +112,7 @@ ScreenPlan plan_screen(RunContext& ctx) {
   plan.row_gap_lines = static_cast<float>(state.settings.row_gap_tenths / 10.0);
 
   // The group the screen shows is the one of its first entry.
-  std::string group = text;
+  std::string group = entry_text();
   plan.is_viewable_screen = false;
   bool picture_page = false;
   plan.screen_page = screen.page_number;
@@ -120,23 +121,23 @@ ScreenPlan plan_screen(RunContext& ctx) {
   bool all_rectangles = true;
 
   // A menu entry followed by an entry of its group is skipped: the screen begins behind it.
-  if (ends_with(text, '/')) {
+  if (ends_with(entry_text(), '/')) {
     plan.is_menu_key = true;
     read_and_check_records(ctx);
     read_next_index_entry(ctx);
-    if (same_screen_group(text, group)) {
+    if (same_screen_group(entry_text(), group)) {
       plan.is_menu_key = false;
       plan.screen_start_pos = state.entry.entry_start_pos;
-      group = text;
+      group = entry_text();
     }
   }
 
   // A viewable entry comes first without a slot; a .PCX picture may get a page of its own.
-  if (!plan.is_menu_key && ends_with(text, '0')) {
+  if (!plan.is_menu_key && ends_with(entry_text(), '0')) {
     plan.is_viewable_screen = true;
     read_and_check_records(ctx);
     read_next_index_entry(ctx);
-    if (state.settings.viewable_picture_pages > 0 && same_screen_group(text, group) &&
+    if (state.settings.viewable_picture_pages > 0 && same_screen_group(entry_text(), group) &&
         is_picture_item(state.item.viewable)) {
       picture_page = true;
       screen.page_number = static_cast<int16_t>(screen.page_number + 1);
@@ -158,7 +159,7 @@ ScreenPlan plan_screen(RunContext& ctx) {
 
   // The group's entries, measured one by one, as many as fit on the screen.
   for (;;) {
-    if (!same_screen_group(text, group)) {
+    if (!same_screen_group(entry_text(), group)) {
       screen.page_number = 0;
       break;
     }
@@ -230,7 +231,7 @@ ScreenPlan plan_screen(RunContext& ctx) {
     plan.row_count = 1;
   }
 
-  set_screen_name(plan, text);
+  set_screen_name(plan, entry_text());
   return plan;
 }
 

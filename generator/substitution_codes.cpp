@@ -1,11 +1,24 @@
 #include "generator/substitution_codes.h"
 
-#include "generator/colour_names.h"
 #include "generator/format_real.h"
 #include "generator/row_metrics.h"
 
 namespace qz {
 namespace {
+
+// The names of colour numbers 0 .. 15 in the generated text.
+constexpr const char* kColourNames[16] = {
+    "BLACK",    "BLUE",         "GREEN",       "CYAN",        "RED",        "MAGENTA",
+    "BROWN",    "WHITE",        "GRAY",        "LIGHTBLUE",   "LIGHTGREEN", "LIGHTCYAN",
+    "LIGHTRED", "LIGHTMAGENTA", "LIGHTYELLOW", "BRIGHTWHITE",
+};
+
+// The name of a colour number; an empty text for any other number, so that nothing is written
+// for it.
+std::string colour_name(int colour) {
+  if (colour < 0 || colour > 15) return "";
+  return kColourNames[colour];
+}
 
 float single(double v) { return static_cast<float>(v); }
 

@@ -8,5 +8,7 @@ inline constexpr int kStatusDone = 0;
 inline constexpr int kStatusUsage = 1;
 // Also for files that cannot be read or written, and for a step of build that failed.
 inline constexpr int kStatusBadData = 2;
+// A fault of the program itself ("Internal error: WHAT").
+inline constexpr int kStatusInternalError = 1;
 
 }  // namespace qz::projectfile

@@ -1,3 +1,4 @@
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,7 +13,14 @@ int main(int argc, char** argv) {
   // The part files of a pack are deleted when a signal ends the program before they are moved.
   qz::install_signal_cleanup();
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return qz::projectfile::run_projectfile(
-      args, qz::real_file_system(), qz::projectfile::real_file_replacer(), std::cout, std::cerr,
-      &qz::projectfile::real_program_runner());
+  try {
+    return qz::projectfile::run_projectfile(args, qz::real_file_system(),
+                                            qz::projectfile::real_file_replacer(), std::cout,
+                                            std::cerr, &qz::projectfile::real_program_runner());
+  } catch (const std::exception& e) {
+    // A fault of the program itself: said, never an abort.
+    std::cout.flush();
+    std::cerr << "projectfile: Internal error: " << e.what() << "\n";
+    return qz::projectfile::kStatusInternalError;
+  }
 }
