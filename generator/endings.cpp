@@ -14,7 +14,7 @@ namespace {
 // An ending that is met deep inside the run: operation 09h puts the display back, then the
 // program unwinds to main with the status.
 [[noreturn]] void finish_and_unwind(RunContext& ctx, int status) {
-  release_save_buffer(ctx.state);
+  release_save_buffer(ctx.state.progress);
   ctx.display.finish(status);
   throw ProgramExit{status};
 }
@@ -52,7 +52,7 @@ int end_run(RunContext& ctx) {
   ctx.out.flush();
   if (ctx.state.run.spawned_flag) return generator_exit::kDone;
   // The progress window is left on the screen; the service's finish takes it away.
-  release_save_buffer(ctx.state);
+  release_save_buffer(ctx.state.progress);
   ctx.display.finish(generator_exit::kDone);
   return generator_exit::kDone;
 }
@@ -70,7 +70,7 @@ int end_after_internal_error(RunContext& ctx, const char* what) noexcept {
     // Closing without the checks of the end of run: nothing of this run is to be kept.
     ctx.state.output.side_file.reset();
     ctx.state.files = OpenFiles{};
-    release_save_buffer(ctx.state);
+    release_save_buffer(ctx.state.progress);
     ctx.out << "Internal error: " << what << "\n\n";
     ctx.out.flush();
   } catch (...) {

@@ -39,8 +39,8 @@ void read_next_index_entry(RunContext& ctx) {
   if (e.entry_end_pos == e.entry_start_pos) ++e.entry_end_pos;
 }
 
-void refresh_entry_code(GenerationState& state) {
-  const uint8_t* entry = state.entry.current_entry;
+void refresh_entry_code(EntryState& entry_state, ItemState& item) {
+  const uint8_t* entry = entry_state.current_entry;
   const int32_t level = static_cast<int8_t>(entry[index_layout::kLevel]);
   const int32_t flag = static_cast<int8_t>(entry[index_layout::kEntryFlag]);
   const uint32_t record_number = get_u32(entry, index_layout::kRecordNumber);
@@ -48,7 +48,7 @@ void refresh_entry_code(GenerationState& state) {
   // The value in signed 32-bit arithmetic, wrapping as the 32-bit sum does.
   int32_t v = static_cast<int32_t>(static_cast<uint32_t>(level * 100000) +
                                    static_cast<uint32_t>(flag * 10000000) + record_number);
-  std::string& text = state.entry.entry_text;
+  std::string& text = entry_state.entry_text;
   if (text.size() < 4) {
     // A text that ends inside the code (the one character kept at the end of the index, or a
     // code digit of NUL from a damaged entry) still has the rest of the code and the key of the
@@ -66,8 +66,8 @@ void refresh_entry_code(GenerationState& state) {
   // A digit of NUL ends the text there, as it did when the entry was read.
   const size_t nul = text.find('\0');
   if (nul != std::string::npos) text.resize(nul);
-  state.item.item_level = static_cast<int8_t>(level);
-  state.item.item_record_number = record_number;
+  item.item_level = static_cast<int8_t>(level);
+  item.item_record_number = record_number;
 }
 
 namespace {
@@ -90,35 +90,35 @@ void take_delivered_bytes(Record& record, uint8_t (&bytes)[kSize], size_t got,
 
 }  // namespace
 
-size_t load_hierarchy_record(GenerationState& state) {
+size_t load_hierarchy_record(ReadFile& hierarchy_file, ItemState& item) {
   uint8_t bytes[hierarchy_layout::kSize];
-  const size_t got =
-      read_hierarchy_record(*state.files.hierarchy_file, state.item.item_record_number, bytes);
-  take_delivered_bytes(state.item.hierarchy, bytes, got, encode_hierarchy_record,
+  const size_t got = read_hierarchy_record(hierarchy_file, item.item_record_number, bytes);
+  take_delivered_bytes(item.hierarchy, bytes, got, encode_hierarchy_record,
                        decode_hierarchy_record);
   return got;
 }
 
-size_t load_viewable_record(GenerationState& state, int32_t n) {
+size_t load_viewable_record(ReadFile& viewable_file, int32_t n, ItemState& item) {
   uint8_t bytes[viewable_layout::kSize];
-  const size_t got = read_viewable_record(*state.files.viewable_file, n, bytes);
-  take_delivered_bytes(state.item.viewable, bytes, got, encode_viewable_record,
-                       decode_viewable_record);
+  const size_t got = read_viewable_record(viewable_file, n, bytes);
+  take_delivered_bytes(item.viewable, bytes, got, encode_viewable_record, decode_viewable_record);
   return got;
 }
 
 void read_and_check_records(RunContext& ctx) {
   GenerationState& state = ctx.state;
-  refresh_entry_code(state);
+  refresh_entry_code(state.entry, state.item);
 
-  if (load_hierarchy_record(state) < hierarchy_layout::kSize) {
+  if (load_hierarchy_record(*state.files.hierarchy_file, state.item) < hierarchy_layout::kSize) {
     ctx.out << "ERROR trying to read HIERARCHY FILE\n\n";
   }
 
   const int32_t n = state.item.hierarchy.viewable_number;
   if (n > 0) {
     // A position at or past the end of the file reads nothing: the item cannot be reached.
-    if (load_viewable_record(state, n) < viewable_layout::kSize) raise_damaged_files_alert(ctx);
+    if (load_viewable_record(*state.files.viewable_file, n, state.item) < viewable_layout::kSize) {
+      raise_damaged_files_alert(ctx);
+    }
     if (state.item.viewable.item_number != n) raise_damaged_files_alert(ctx);
     if (state.item.viewable.flags & kViewableDamagedFlag) raise_damaged_files_alert(ctx);
   }

@@ -24,15 +24,15 @@ std::string index_entry_text(const uint8_t* entry);
 
 // Rewrites the first four characters of the entry text with the entry code of the current
 // index entry and copies its level and record number into item_level and item_record_number.
-void refresh_entry_code(GenerationState& state);
+void refresh_entry_code(EntryState& entry, ItemState& item);
 
 // Reads hierarchy record item_record_number into the current hierarchy record. A short read
 // replaces only the bytes it delivers; the rest of the record keeps what it held. Returns the
 // bytes delivered.
-size_t load_hierarchy_record(GenerationState& state);
+size_t load_hierarchy_record(ReadFile& hierarchy_file, ItemState& item);
 
 // Reads viewable item n into the current viewable item record, in the same way.
-size_t load_viewable_record(GenerationState& state, int32_t n);
+size_t load_viewable_record(ReadFile& viewable_file, int32_t n, ItemState& item);
 
 // The validating record reader: refreshes the entry code, loads the hierarchy record (a record
 // beyond the end of the file is reported and generation goes on) and, when the record names a

@@ -190,7 +190,7 @@ TEST(EntryCodeRefresh, RewritesTheCodeAndCopiesLevelAndRecord) {
     IndexEntry e{c.level, c.record, c.flag, "K"};
     encode_index_entry(e, s.entry.current_entry);
     s.entry.entry_text = c.text_before;
-    refresh_entry_code(s);
+    refresh_entry_code(s.entry, s.item);
     EXPECT_EQ(s.entry.entry_text, c.text_after) << c.name;
     EXPECT_EQ(s.item.item_level, c.level) << c.name;
     EXPECT_EQ(s.item.item_record_number, c.record) << c.name;

@@ -29,13 +29,13 @@ void check_icon_picture(RunContext& ctx) {
 
 }  // namespace
 
-const char* item_fragment(const GenerationState& state, bool ends_in_zero) {
-  const HierarchyRecord& h = state.item.hierarchy;
+const char* item_fragment(const ItemState& item, bool is_menu_key, bool ends_in_zero) {
+  const HierarchyRecord& h = item.hierarchy;
   const int32_t n = h.viewable_number;
   if (n == 0) {
     if (has_rectangle(h)) return "qzproto.f07";
     if (!h.icon_file.empty()) return "qzproto.f08";
-    if (!state.layout.is_menu_key) return "qzproto.f09";
+    if (!is_menu_key) return "qzproto.f09";
     return "";
   }
   if (n == -1) {
@@ -45,10 +45,10 @@ const char* item_fragment(const GenerationState& state, bool ends_in_zero) {
   }
   if (n > 0) {
     if (ends_in_zero) {
-      return is_picture_item(state.item.viewable) ? "qzproto.f16" : "qzproto.f17";
+      return is_picture_item(item.viewable) ? "qzproto.f16" : "qzproto.f17";
     }
     if (has_rectangle(h)) return "qzproto.f13";
-    if (!state.item.viewable.icon_file.empty()) return "qzproto.f14";
+    if (!item.viewable.icon_file.empty()) return "qzproto.f14";
     return "qzproto.f15";
   }
   return "";
@@ -59,7 +59,7 @@ bool emit_item(RunContext& ctx) {
   ItemState& item = state.item;
   const bool debug = state.run.debug_flag;
 
-  refresh_entry_code(state);
+  refresh_entry_code(state.entry, item);
   if (debug) {
     ctx.out << "    *** hierarchy ***\n"
             << "      *** level " << static_cast<int>(item.item_level) << " ***\n"
@@ -67,11 +67,11 @@ bool emit_item(RunContext& ctx) {
   }
 
   // Every entry seen here was loaded and checked by the planner before: reads go unchecked.
-  load_hierarchy_record(state);
+  load_hierarchy_record(*state.files.hierarchy_file, item);
   if (debug) ctx.out << "      *** WBS " << item.hierarchy.wbs << " ***\n";
   const int32_t n = item.hierarchy.viewable_number;
   if (n > 0) {
-    load_viewable_record(state, n);
+    load_viewable_record(*state.files.viewable_file, n, item);
     if (debug) {
       ctx.out << "      *** item number hier: " << n << " - view: " << item.viewable.item_number
               << " ***\n"
@@ -83,7 +83,7 @@ bool emit_item(RunContext& ctx) {
 
   const std::string& text = state.entry.entry_text;
   const bool ends_in_zero = !text.empty() && text.back() == '0';
-  const std::string fragment = item_fragment(state, ends_in_zero);
+  const std::string fragment = item_fragment(item, state.layout.is_menu_key, ends_in_zero);
   if (fragment == "qzproto.f17") {
     state.screen.screen_has_document = true;
     state.layout.document_name = item.viewable.pathname;

@@ -10,8 +10,9 @@ namespace qz {
 // own rectangle take none.
 bool emit_item(RunContext& ctx);
 
-// The fragment ("qzproto.f07" .. "qzproto.f17") for the current item, or "" for none. The
-// icon picture check has run; `ends_in_zero` tells whether the entry text ends in '0'.
-const char* item_fragment(const GenerationState& state, bool ends_in_zero);
+// The fragment ("qzproto.f07" .. "qzproto.f17") for the item, or "" for none. The icon
+// picture check has run; `is_menu_key` tells whether the screen is a menu entry's own,
+// `ends_in_zero` whether the entry text ends in '0'.
+const char* item_fragment(const ItemState& item, bool is_menu_key, bool ends_in_zero);
 
 }  // namespace qz

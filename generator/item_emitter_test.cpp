@@ -217,8 +217,8 @@ TEST(ItemFragment, ViewableNumberBelowMinusOneEmitsNothing) {
   GenerationState s;
   for (int32_t n : {-2, -5, -2147483647 - 1}) {
     s.item.hierarchy.viewable_number = n;
-    EXPECT_STREQ(item_fragment(s, false), "") << n;
-    EXPECT_STREQ(item_fragment(s, true), "") << n;
+    EXPECT_STREQ(item_fragment(s.item, false, false), "") << n;
+    EXPECT_STREQ(item_fragment(s.item, false, true), "") << n;
   }
 }
 

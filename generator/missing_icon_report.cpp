@@ -23,9 +23,8 @@ std::string left_aligned(const std::string& text, size_t width) {
   return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
 }
 
-std::string report_line(const GenerationState& state, const std::string& picture_file,
+std::string report_line(const HierarchyRecord& h, const std::string& picture_file,
                         const std::string& name) {
-  const HierarchyRecord& h = state.item.hierarchy;
   std::string line = h.icon_file.empty() ? "Viewable  " : "Hierarchy ";
   if (h.viewable_number > 0) {
     line += left_aligned(std::to_string(h.viewable_number), 9) + " ";
@@ -57,7 +56,7 @@ void record_missing_icon(RunContext& ctx, const std::string& picture_file,
   TextWriter writer(*file);
   bool ok = true;
   if (first) ok = writer.write(kReportHeader);
-  ok = writer.write(report_line(ctx.state, picture_file, name)) && ok;
+  ok = writer.write(report_line(ctx.state.item.hierarchy, picture_file, name)) && ok;
   ok = file->close() && ok;
   check_written(ctx, ok, report_name);
 }

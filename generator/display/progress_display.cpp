@@ -46,9 +46,9 @@ void show_progress_window(RunContext& ctx) {
   ctx.display.write_text(kProgressTextRow, kProgressTextColumn, std::string(kProgressText));
 }
 
-void release_save_buffer(GenerationState& state) {
-  state.progress.save_buffer.reset();
-  state.progress.save_buffer_size = 0;
+void release_save_buffer(ProgressWindow& progress) {
+  progress.save_buffer.reset();
+  progress.save_buffer_size = 0;
 }
 
 }  // namespace qz

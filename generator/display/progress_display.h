@@ -42,6 +42,6 @@ int64_t save_buffer_bytes(int16_t display_depth_factor);
 void show_progress_window(RunContext& ctx);
 
 // Gives the save buffer back; nothing happens when none is held.
-void release_save_buffer(GenerationState& state);
+void release_save_buffer(ProgressWindow& progress);
 
 }  // namespace qz
