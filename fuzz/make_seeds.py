@@ -194,6 +194,24 @@ def main():
     write("projectfile_pack", "faults", b'{"settings": {"screen_width_px": 4}, "hierarchy": '
           b'[{"wbs": "' + b"1" * 120 + b'", "rect_x1": 70000}], "viewable_items": [{"flags": 64}]}')
 
+    # pcx_pictures: the sample's pictures (1 bit and 8 bits with the 256-colour palette), a
+    # 16-colour picture in four planes, one of 24 bits in three planes, and a cut one.
+    for name in ["ANCHOR.PCC", "MAP.PCC", "HARBOUR.PCX"]:
+        write("pcx_pictures", name, open(os.path.join(HERE, "..", "examples", name), "rb").read())
+    ega = bytearray(pcx(7, 1))
+    ega[1], ega[2], ega[3], ega[65], ega[66] = 5, 1, 1, 4, 2
+    ega[16:64] = bytes(range(48))
+    write("pcx_pictures", "ega", bytes(ega) + bytes([0xC2, 0x55, 0xC2, 0x0F, 0xC2, 0xF0, 0xC2, 0x33] * 2))
+    true_colour = bytearray(pcx(2, 0))
+    true_colour[1], true_colour[2], true_colour[3], true_colour[65], true_colour[66] = 5, 0, 8, 3, 4
+    write("pcx_pictures", "true_colour", bytes(true_colour) + bytes(range(12)))
+    write("pcx_pictures", "cut", open(os.path.join(HERE, "..", "examples", "TUG.PCC"), "rb").read()[:300])
+
+    # document_text: the sample's documents, tabs, a Ctrl-Z, a NUL.
+    write("document_text", "history", open(os.path.join(HERE, "..", "examples", "HISTORY.TXT"), "rb").read())
+    write("document_text", "tabs", b"a\tb\r\n\t\tc\x82\rd\n\x1aafter")
+    write("document_text", "nul", b"text\0binary")
+
 
 if __name__ == "__main__":
     main()

@@ -20,7 +20,9 @@ icon_size:512
 project:24576
 projectfile_pack:8192
 projectfile_dump:24576
-dos_names:256"
+dos_names:256
+pcx_pictures:16384
+document_text:4096"
 
 mkdir -p "$BUILD/fuzz-artifacts"
 failed=""
