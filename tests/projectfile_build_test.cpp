@@ -2,6 +2,7 @@
 // OUTDIR/index.html with the real indexer and generator, and every way a step can fail, each
 // of which names the step, ends with status 2 and leaves OUTDIR as it was.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -242,6 +243,38 @@ TEST(ProjectfileBuild, AFailingStepIsNamedAndLeavesOutdirAsItWas) {
     EXPECT_EQ(names_in(p.dir.file("out")), std::vector<std::string>{"index.html"}) << c.name;
     for (const auto& name : names_in(p.dir.path())) {
       EXPECT_EQ(name.find(".build-"), std::string::npos) << c.name << ": " << name << " is left";
+    }
+  }
+}
+
+// A signal from outside while the generator runs ends it and projectfile, by that signal,
+// and the folder being made is removed.
+TEST(ProjectfileBuild, AnInterruptedBuildLeavesOutdirAndNoFolderBehind) {
+  // SIGINT is caught the same way; a command that a shell starts with & ignores it, so it is
+  // not tried here.
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    Project p;
+    ProgramFolder programs(p.dir, "real",
+                           "touch \"$QZ_STARTED\"; i=0; while [ $i -lt 400 ]; do "
+                           "sleep 0.05; i=$((i + 1)); done");
+    fs::create_directory(p.dir.file("out"));
+    write_file(p.dir.file("out") + "/index.html", "an earlier page");
+    RunOptions options;
+    options.cwd = p.work;
+    options.env["QZ_STARTED"] = p.dir.file("started");
+    // The shell waits until the generator runs, then signals projectfile alone.
+    const ProgramRun run = run_program(
+        "/bin/sh",
+        {"-c",
+         "\"$0\" build cafe.json ../out >/dev/null 2>&1 & pid=$!; "
+         "while [ ! -e \"$QZ_STARTED\" ]; do sleep 0.01; done; kill -" +
+             std::to_string(signal) + " $pid; wait $pid; echo $?",
+         programs.bin + "/projectfile"},
+        options);
+    EXPECT_EQ(run.output, std::to_string(128 + signal) + "\n") << "signal " << signal;
+    EXPECT_EQ(p.page(), "an earlier page") << "signal " << signal;
+    for (const auto& name : names_in(p.dir.path())) {
+      EXPECT_EQ(name.find(".build-"), std::string::npos) << signal << ": " << name << " is left";
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "common/dos_name.h"
 #include "common/project_files.h"
 #include "tools/projectfile/application_checks.h"
+#include "tools/projectfile/build_interrupts.h"
 #include "tools/projectfile/description_parser.h"
 #include "tools/projectfile/exit_status.h"
 #include "tools/projectfile/page_resources.h"
@@ -62,8 +63,17 @@ class Build {
   int run() {
     const int checked = check_command_line();
     if (checked != kBuilt) return checked;
+    const BuildInterrupts interrupts;
     if (!make_new_folder()) return kStepFailed;
-    const bool built = stage() && index() && generate() && write_page() && put_in_place();
+    // A signal caught during a step stops the build before the next one.
+    const bool built = stage() && not_interrupted() && index() && not_interrupted() &&
+                       generate() && not_interrupted() && write_page() && not_interrupted() &&
+                       put_in_place();
+    if (BuildInterrupts::pending() != 0 && !built) {
+      // Ended from outside: the new folder goes, and so does projectfile, by that signal.
+      remove_new_folder();
+      BuildInterrupts::end_by(BuildInterrupts::pending());
+    }
     if (!built) {
       remove_new_folder();
       err_ << "projectfile: build: " << request_.outdir << " is left as it was\n";
@@ -164,6 +174,8 @@ class Build {
     return kBuilt;
   }
 
+  bool not_interrupted() const { return BuildInterrupts::pending() == 0; }
+
   // The new OUTDIR, beside OUTDIR so that it can be renamed into place.
   bool make_new_folder() {
     std::string pattern = outdir_.string() + ".build-XXXXXX";
@@ -241,6 +253,7 @@ class Build {
                 const std::vector<std::string>& argv, const std::string& folder) {
     const ProgramRun r = runner_.run(program, argv, folder);
     if (r.started && r.signal == 0 && r.status == 0) return true;
+    if (BuildInterrupts::pending() != 0) return false;  // ended from outside, with the program
     std::ostringstream why;
     if (!r.started) {
       why << "the " << name << " could not be started (" << program << ")";

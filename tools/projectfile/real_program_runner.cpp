@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "tools/projectfile/build_interrupts.h"
 #include "tools/projectfile/program_runner.h"
 
 extern char** environ;
@@ -53,6 +54,8 @@ class PosixProgramRunner : public ProgramRunner {
       return result;
     }
     result.started = true;
+    // A signal that ends projectfile meanwhile ends the program too.
+    BuildInterrupts::set_child(pid);
 
     char buf[1 << 14];
     for (;;) {
@@ -65,8 +68,12 @@ class PosixProgramRunner : public ProgramRunner {
     ::close(pipe_fds[0]);
     int wait_status = 0;
     while (::waitpid(pid, &wait_status, 0) < 0) {
-      if (errno != EINTR) return result;
+      if (errno != EINTR) {
+        BuildInterrupts::set_child(0);
+        return result;
+      }
     }
+    BuildInterrupts::set_child(0);
     if (WIFEXITED(wait_status)) {
       result.status = WEXITSTATUS(wait_status);
     } else if (WIFSIGNALED(wait_status)) {
