@@ -4,17 +4,18 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <iterator>
+#include <vector>
+
+#include "common/signal_cleanup.h"
 
 namespace qz::projectfile {
 namespace {
 
-constexpr int kSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM};
-
 volatile sig_atomic_t g_pending = 0;
 volatile sig_atomic_t g_child = 0;
-struct sigaction g_before[std::size(kSignals)];
-bool g_installed[std::size(kSignals)] = {};
+// The handlers in place before, put back when the build ends.
+std::vector<struct sigaction> g_before;
+std::vector<bool> g_installed;
 
 extern "C" void on_signal(int signal) {
   if (g_pending == 0) g_pending = signal;
@@ -26,22 +27,26 @@ extern "C" void on_signal(int signal) {
 
 BuildInterrupts::BuildInterrupts() {
   g_pending = 0;
-  for (size_t i = 0; i < std::size(kSignals); ++i) {
+  const std::vector<int>& signals = terminating_signals();
+  g_before.assign(signals.size(), {});
+  g_installed.assign(signals.size(), false);
+  for (size_t i = 0; i < signals.size(); ++i) {
     struct sigaction now;
-    if (::sigaction(kSignals[i], nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
+    if (::sigaction(signals[i], nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
     struct sigaction catcher = {};
     catcher.sa_handler = on_signal;
     sigemptyset(&catcher.sa_mask);
     catcher.sa_flags = SA_RESTART;
-    g_installed[i] = ::sigaction(kSignals[i], &catcher, &g_before[i]) == 0;
+    g_installed[i] = ::sigaction(signals[i], &catcher, &g_before[i]) == 0;
   }
 }
 
 BuildInterrupts::~BuildInterrupts() {
-  for (size_t i = 0; i < std::size(kSignals); ++i) {
-    if (g_installed[i]) ::sigaction(kSignals[i], &g_before[i], nullptr);
-    g_installed[i] = false;
+  const std::vector<int>& signals = terminating_signals();
+  for (size_t i = 0; i < signals.size() && i < g_installed.size(); ++i) {
+    if (g_installed[i]) ::sigaction(signals[i], &g_before[i], nullptr);
   }
+  g_installed.clear();
   g_child = 0;
 }
 

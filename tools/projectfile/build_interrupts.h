@@ -2,8 +2,9 @@
 
 #include <sys/types.h>
 
-// The signals that end projectfile while build runs (HUP, INT, QUIT, TERM, ...) are caught
-// for as long as an object of this class lives: the handler passes the signal on to the
+// The signals that end projectfile (HUP, INT, QUIT, TERM and the others of
+// terminating_signals()) are caught while build runs, for as long as an object of this class
+// lives, in place of the cleanup handler: the handler passes the signal on to the
 // program build is running, so that it ends too, and remembers it; build then removes the
 // folder it was making and ends by that signal. A signal that was ignored when projectfile
 // started stays ignored.
