@@ -623,15 +623,12 @@ async function checkFixture(context) {
     };
     writeFileSync(join(dir, 'pictures.json'), JSON.stringify(description));
     const out = join(dir, 'app');
-    let warnings = '';
     try {
       execFileSync(join(bindir, 'projectfile'), ['build', 'pictures.json', 'app'], { cwd: dir, stdio: 'pipe' });
     } catch (e) {
       check(false, `projectfile build of the fixture: status ${e.status}: ${e.stderr}`);
       return;
     }
-    warnings = execFileSync(join(bindir, 'projectfile'), ['build', 'pictures.json', 'app'],
-      { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'], encoding: 'latin1' });
     const file = join(out, 'index.html');
     const app = readApplication(file);
     const { page, problems } = await openPage(context, file);
@@ -662,7 +659,6 @@ async function checkFixture(context) {
       'the test reads a document as code page 437 with tabs to every 8th column');
     for (const p of problems) check(false, `fixture page: ${p}`);
     await page.close();
-    void warnings;
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
