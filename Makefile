@@ -20,7 +20,10 @@ asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DQZ_SANITIZE=ON"
 
 # The demo: the sample description built into the HTML application $(BUILD)/demo/index.html.
+# A demo folder of the earlier layout (the project's files and a link to the generator beside
+# the page) is removed first: build replaces only a folder that holds nothing but its page.
 demo: build
+	@[ ! -L $(BUILD)/demo/generator ] || rm -rf $(BUILD)/demo
 	$(BUILD)/bin/projectfile build examples/sample.json $(BUILD)/demo
 
 # What the browser test of the HTML application needs (Chromium, node, playwright-core).

@@ -23,5 +23,8 @@ if [ -n "$missing" ]; then
   exit 1
 fi
 
+# The folder is the test's own; one left by an earlier layout of the demo (which held the
+# project's files beside the page) would be refused as holding files build did not make.
+rm -rf "$demo"
 "$bindir/projectfile" build "$src/examples/sample.json" "$demo" >/dev/null
 exec node "$src/tests/browser/html_demo_test.mjs" "$bindir" "$demo"
