@@ -56,6 +56,12 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // Opens an existing file for reading; nullptr when it cannot be opened.
   virtual std::unique_ptr<ReadFile> open_read(const std::string& name) = 0;
+  // Opens an existing regular file for reading, for a name that comes from the data: anything
+  // else at the name (a FIFO, a device, a folder) is refused with nullptr, and looking never
+  // blocks or reads a device. Where every file is a regular one, as open_read.
+  virtual std::unique_ptr<ReadFile> open_read_regular(const std::string& name) {
+    return open_read(name);
+  }
   // Creates the file, or empties an existing one ("w"); nullptr on failure.
   virtual std::unique_ptr<WriteFile> create(const std::string& name) = 0;
   // Opens for appending ("a"), creating it when missing; nullptr on failure.

@@ -19,6 +19,9 @@ class FileSystemWrapper : public FileSystem {
   std::unique_ptr<ReadFile> open_read(const std::string& name) override {
     return target_.open_read(name);
   }
+  std::unique_ptr<ReadFile> open_read_regular(const std::string& name) override {
+    return target_.open_read_regular(name);
+  }
   std::unique_ptr<WriteFile> create(const std::string& name) override {
     return target_.create(name);
   }

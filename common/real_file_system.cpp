@@ -249,6 +249,24 @@ class PosixFileSystem : public FileSystem {
     return std::make_unique<PosixReadFile>(fd);
   }
 
+  std::unique_ptr<ReadFile> open_read_regular(const std::string& name) override {
+    auto path = find_dos_file(name);
+    if (!path) return nullptr;
+    struct stat st;
+    if (::stat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    // Whatever was put at the name in between, opening it neither waits for a writer nor
+    // takes a terminal, and only a regular file is read.
+    int fd = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixReadFile>(fd);
+  }
+
   std::unique_ptr<WriteFile> create(const std::string& name) override {
     return open_write(resolve_dos_name(name), O_WRONLY | O_CREAT | O_TRUNC);
   }

@@ -239,3 +239,35 @@ TEST(RealFileSystem, AReplacingFileThatCannotBeWrittenIsNeverMoved) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST(RealFileSystem, OpenReadRegularRefusesWhatIsNotAFileWithoutBlocking) {
+  testing::TempDir dir;
+  testing::write_file(dir.file("Picture.PCC"), "header");
+  ASSERT_EQ(::mkfifo(dir.file("fifo.pcc").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir.file("folder.pcc"));
+  std::filesystem::create_symlink("/dev/zero", dir.file("device.pcc"));
+  std::filesystem::create_symlink("Picture.PCC", dir.file("link.pcc"));
+  struct Case {
+    const char* name;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"picture.pcc", true},  // found the DOS way
+      {"link.pcc", true},     // a link to a regular file is that file
+      {"fifo.pcc", false},   {"folder.pcc", false}, {"device.pcc", false}, {"gone.pcc", false},
+  };
+  for (const Case& c : cases) {
+    auto f = real_file_system().open_read_regular(dir.file(c.name));
+    EXPECT_EQ(f != nullptr, c.opened) << c.name;
+    if (f) {
+      char buf[6];
+      EXPECT_EQ(f->read(buf, sizeof buf), 6u) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qz

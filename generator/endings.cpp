@@ -42,19 +42,21 @@ int end_run(RunContext& ctx) {
   files.viewable_file.reset();
   files.hierarchy_file.reset();
   // The index file stays open until the program ends. The main output file takes the place of
-  // the one it replaces only now; a run that ends any other way drops it and leaves the old one
-  // as it was.
-  if (files.main_output) {
+  // the one it replaces only now, and only when the run met no damaged data; a run that ends
+  // any other way drops it and leaves the old one as it was.
+  const int status = ctx.state.damaged_data ? generator_exit::kDamaged : generator_exit::kDone;
+  if (files.main_output && status == generator_exit::kDone) {
     const bool moved = files.main_output->commit();
     files.main_output.reset();
     check_written(ctx, moved, files.main_output_name);
   }
+  files.main_output.reset();
   ctx.out.flush();
-  if (ctx.state.run.spawned_flag) return generator_exit::kDone;
+  if (ctx.state.run.spawned_flag) return status;
   // The progress window is left on the screen; the service's finish takes it away.
   release_save_buffer(ctx.state.progress);
-  ctx.display.finish(generator_exit::kDone);
-  return generator_exit::kDone;
+  ctx.display.finish(status);
+  return status;
 }
 
 void enter_fatal_pause(RunContext& ctx) {

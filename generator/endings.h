@@ -7,9 +7,11 @@
 // main) with the status of their kind of run.
 namespace qz {
 
-// Normal end: closes the project and output files; interactive runs finish through the
-// display service. Returns the exit status; a main output file that cannot be closed whole
-// ends the run through the fatal pause instead.
+// Normal end: closes the project and output files and moves the main output file into place;
+// interactive runs finish through the display service. Returns the exit status: 0, or 2 when
+// the run reported damaged data and went on (the main output file is then dropped and the old
+// one stays). A main output file that cannot be closed whole or moved into place ends the run
+// through the fatal pause instead.
 int end_run(RunContext& ctx);
 
 // After an unrecoverable error whose message is already printed: waits for a key, then ends.

@@ -17,7 +17,8 @@ inline constexpr int kSyntax = 1;
 inline constexpr int kNoMemory = 1;
 // An exception that no part of the generator expected ("Internal error: WHAT").
 inline constexpr int kInternalError = 1;
-// Damaged project files (the alert, or a spawned run that meets them).
+// Damaged project files (the alert, or a spawned run that meets them); also the end of run of
+// a run that reported damaged data and went on.
 inline constexpr int kDamaged = 2;
 // A settings record that describes a screen too small to lay out.
 inline constexpr int kUnusableSettings = 2;

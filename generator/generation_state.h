@@ -136,6 +136,9 @@ struct ScreenCounters {
   int16_t page_number = 0;
   // The screen has emitted a document item (code "O"); cleared at each screen's end.
   bool screen_has_document = false;
+  // The page names of the current group have run out (reported once per group); set back
+  // when a group begins.
+  bool page_names_ran_out = false;
 };
 
 // ---- Per item: the hierarchy item being planned or emitted, with its viewable item and its
@@ -192,6 +195,11 @@ struct GenerationState {
 
   // The output being written.
   OutputState output;
+
+  // Set when the run meets project data it reports and goes on past (a hierarchy record that
+  // cannot be read whole, page names that run out): the end of run then ends with the status
+  // of damaged data and keeps the old main output file.
+  bool damaged_data = false;
 };
 
 }  // namespace qz

@@ -45,7 +45,8 @@ IconSize measure_icon(RunContext& ctx) {
   if (fields.picture.empty()) return text_button_size(state, fields);
 
   fields.picture = complete_icon_file_name(fields.picture);
-  auto file = ctx.fs.open_read(fields.picture);
+  // A name from the data may lead to anything: only a regular file is a picture.
+  auto file = ctx.fs.open_read_regular(fields.picture);
   if (!file) {
     record_missing_icon(ctx, fields.picture, fields.name);
     return text_button_size(state, fields);

@@ -109,8 +109,10 @@ void read_and_check_records(RunContext& ctx) {
   GenerationState& state = ctx.state;
   refresh_entry_code(state.entry, state.item);
 
+  // Generation goes on with what the record held; the run ends as one that met damaged data.
   if (load_hierarchy_record(*state.files.hierarchy_file, state.item) < hierarchy_layout::kSize) {
     ctx.out << "ERROR trying to read HIERARCHY FILE\n\n";
+    state.damaged_data = true;
   }
 
   const int32_t n = state.item.hierarchy.viewable_number;

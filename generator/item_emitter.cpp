@@ -10,15 +10,15 @@ namespace {
 
 constexpr size_t kPictureHeaderSize = 128;
 
-// An icon picture that cannot be opened or is too short to hold its header is dropped; the
-// item then shows its label, filled from its name when it has none.
+// An icon picture that cannot be opened (or is not a regular file) or is too short to hold its
+// header is dropped; the item then shows its label, filled from its name when it has none.
 void check_icon_picture(RunContext& ctx) {
   IconFields fields = icon_fields(ctx.state.item);
   if (fields.picture.empty()) return;
   fields.picture = complete_icon_file_name(fields.picture);
   uint8_t header[kPictureHeaderSize];
   size_t got = 0;
-  if (auto file = ctx.fs.open_read(fields.picture)) {
+  if (auto file = ctx.fs.open_read_regular(fields.picture)) {
     got = read_up_to(*file, header, kPictureHeaderSize);
   }
   if (got < kPictureHeaderSize) {

@@ -74,15 +74,30 @@ bool replan(ScreenPlan& plan, const Geometry& geometry, int32_t n, float& total)
   return ok;
 }
 
-// The screen's name, with its page letter, from the entry text of its first entry.
-void set_screen_name(ScreenPlan& l, const std::string& text) {
+// The name of page `page` of the screen group whose first entry text is `text`: its third
+// character counts the page, in one byte.
+std::string screen_name_of(const std::string& text, int16_t page) {
+  std::string name;
   if (text.size() < kCodeLength + 2) {
-    l.screen_name = "start_up";
-    l.screen_name[2] = static_cast<char>('a' + l.screen_page);
+    name = "start_up";
+    name[2] = static_cast<char>('a' + page);
   } else {
-    l.screen_name = "PNL_" + text.substr(kCodeLength, text.size() - kCodeLength - 1);
-    l.screen_name[2] = static_cast<char>('L' + l.screen_page);
+    name = "PNL_" + text.substr(kCodeLength, text.size() - kCodeLength - 1);
+    name[2] = static_cast<char>('L' + page);
   }
+  return name;
+}
+
+// A page whose counting byte has come round to 0 has a name that ends before that byte, and
+// names repeat after it: reported once per group, with the name of the group's first page; the
+// generation goes on and the run ends as one that met damaged data.
+void check_page_names(RunContext& ctx, const ScreenPlan& plan, const std::string& text) {
+  GenerationState& state = ctx.state;
+  if (plan.screen_page == 0) state.screen.page_names_ran_out = false;
+  if (plan.screen_name[2] != '\0' || state.screen.page_names_ran_out) return;
+  state.screen.page_names_ran_out = true;
+  state.damaged_data = true;
+  ctx.out << "Too many pages for screen " << screen_name_of(text, 0) << "\n\n";
 }
 
 }  // namespace
@@ -231,7 +246,9 @@ ScreenPlan plan_screen(RunContext& ctx) {
     plan.row_count = 1;
   }
 
-  set_screen_name(plan, entry_text());
+  // The screen's name, with its page letter, from the entry text of its first entry.
+  plan.screen_name = screen_name_of(entry_text(), plan.screen_page);
+  check_page_names(ctx, plan, entry_text());
   return plan;
 }
 

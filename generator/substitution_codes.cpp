@@ -64,6 +64,9 @@ std::string next_page_name(std::string name) {
   return name;
 }
 
+// A name as the C string it is held in: up to its first NUL (a page counter come round to 0).
+std::string as_c_string(const std::string& name) { return name.substr(0, name.find('\0')); }
+
 // Code "1": the button label between blanks; the viewable item's name when it has no label.
 std::string padded_label(const ViewableRecord& v) {
   return " " + (v.label.empty() ? v.item_name : v.label) + " ";
@@ -85,13 +88,13 @@ std::optional<CodeResult> counter_code(char code, const ScreenCounters& screen,
     case '&':
       return value(std::to_string(l.items_per_row));
     case '@':
-      return value(l.screen_name);
+      return value(as_c_string(l.screen_name));
     case '2':
-      return value(next_page_name(l.screen_name));
+      return value(as_c_string(next_page_name(l.screen_name)));
     case '3': {
       std::string name = next_page_name(l.screen_name);
       for (size_t i = 0; i < 3 && i < name.size(); ++i) name[i] = static_cast<char>(name[i] + 32);
-      return value(name);
+      return value(as_c_string(name));
     }
     default:
       return std::nullopt;

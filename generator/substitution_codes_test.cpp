@@ -89,6 +89,18 @@ const CodeCase kCodeCases[] = {
      "12  ", "stbrt_up\n"},
     {"3 on the top-level name adds 32 to any character",
      [](GenerationState& s) { s.layout.screen_name = "start_up"; }, "13  ", "\x93\x94\x82rt_up\n"},
+    // A page counter come round to byte 0: the name is a C string that ends there.
+    {"@ name whose page byte is 0",
+     [](GenerationState& s) { s.layout.screen_name = std::string("PN\0_AB", 6); }, "1@  ", "PN\n"},
+    {"2 name whose next page byte is 0",
+     [](GenerationState& s) { s.layout.screen_name = std::string("st\xFFrt_up", 8); }, "12  ",
+     "st\n"},
+    {"2 name whose page byte is 0: the next page's name is whole",
+     [](GenerationState& s) { s.layout.screen_name = std::string("PN\0_AB", 6); }, "12  ",
+     "PN\x01_AB\n"},
+    {"3 name whose next page byte is 0 gets 32 added first",
+     [](GenerationState& s) { s.layout.screen_name = std::string("PN\xFF_AB", 6); }, "13  ",
+     "pn _AB\n"},
 
     // Layout of the current screen.
     {"\" row height of the current row",

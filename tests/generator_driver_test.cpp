@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -305,6 +308,84 @@ TEST(GeneratorEndings, SpawnedRunWithDamagedFilesEndsWithStatus2AndShowsNothing)
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.output, "");
   EXPECT_EQ(run.calls(), Lines{"23"});
+}
+
+}  // namespace
+}  // namespace qz::testing
+
+namespace qz::testing {
+namespace {
+
+// The main output file takes the place of the last good application only at the end of a run
+// that met nothing wrong; every other ending, in either kind of run, leaves the old one byte for
+// byte and no temporary file beside it.
+TEST(GeneratorEndings, EveryOtherEndingKeepsTheLastGoodApplication) {
+  const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  const std::map<std::string, std::string> signal_at_first_write = {
+      {"LD_PRELOAD", program_path("fault_shim.so")},
+      {"QZ_FAULT_PATH", "P.qzs~*"},
+      {"QZ_FAULT_WRITE", "1"},
+      {"ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"}};
+  const auto with_signal = [&](const char* sig) {
+    auto env = signal_at_first_write;
+    env["QZ_FAULT_SIGNAL"] = sig;
+    return env;
+  };
+  const auto nothing = [](DriverRun&) {};
+  struct Case {
+    const char* name;
+    std::function<void(DriverRun&)> before_write;  // the project's records and settings
+    std::function<void(DriverRun&)> after_write;   // the files written
+    std::map<std::string, std::string> env;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"a fragment missing",
+       nothing,
+       [](DriverRun& r) { std::filesystem::remove(r.dir.file("prog/qzproto.f01")); },
+       {},
+       1},
+      {"a marker fragment missing",
+       nothing,
+       [](DriverRun& r) { std::filesystem::remove(r.dir.file("prog/qzproto.f02")); },
+       {},
+       1},
+      {"unusable settings", [](DriverRun& r) { r.settings.screen_height_px = 4; }, nothing, {}, 2},
+      {"a damaged viewable record",
+       [](DriverRun& r) {
+         r.records.clear();
+         r.item("A", "Alpha", 5);
+       },
+       nothing,
+       {},
+       2},
+      {"SIGTERM while it is written", nothing, nothing, with_signal("15"), 128 + 15},
+      {"SIGUSR1 while it is written", nothing, nothing, with_signal("10"), 128 + 10},
+  };
+  for (const Case& c : cases) {
+    for (bool spawned : {true, false}) {
+      const std::string name = std::string(c.name) + (spawned ? ", spawned" : ", interactive");
+      DriverRun run;
+      c.before_write(run);
+      ASSERT_TRUE(run.write()) << name;
+      c.after_write(run);
+      write_file(run.base() + ".qzs", "the last good application\r\n");
+      auto env = c.env;
+      env["QZ_DISPLAY_LOG"] = run.log();
+      const ProgramRun r = run.generate(spawned ? Lines{"/SPAWNED"} : Lines{}, "\x1b", env);
+      EXPECT_EQ(r.status, c.status) << name;
+      EXPECT_EQ(run.output_bytes(), "the last good application\r\n") << name;
+      for (const std::string& f : names_in(run.dir.path())) {
+        EXPECT_EQ(f.find('~'), std::string::npos) << name << ": " << f << " left";
+      }
+    }
+  }
+  // The control: the end of run puts the new application in place.
+  DriverRun run;
+  ASSERT_TRUE(run.write());
+  write_file(run.base() + ".qzs", "the last good application\r\n");
+  EXPECT_EQ(run.run({"/SPAWNED"}).status, 0);
+  EXPECT_EQ(run.output()[0], "prologue");
 }
 
 }  // namespace

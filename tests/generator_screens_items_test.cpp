@@ -1,7 +1,9 @@
 // End-to-end runs of `generator`: every kind of hierarchy item through a whole run, damaged
 // viewable items, and hierarchy records beyond the end of the file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,34 @@ TEST(GeneratorItems, MissingIconIsReportedOnceAndTheItemIsAButton) {
   EXPECT_EQ(report[5].substr(0, 20), "Hierarchy           ");
 }
 
+// An icon picture whose name leads to anything but a regular file is a picture that cannot be
+// read: a FIFO with no writer, a folder, a link to a device. Opening it never blocks (the run is
+// given ten seconds) and the item is reported and shown as a button, as a missing picture is.
+TEST(GeneratorItems, IconPicturesThatAreNotFilesCannotBeRead) {
+  ScreensRun run;
+  run.item("A", "Alpha", -1, "FIFO");
+  run.item("B", "Beta", -1, "FOLDER");
+  run.item("C", "Gamma", -1, "DEVICE");
+  ASSERT_TRUE(run.write());
+  ASSERT_EQ(::mkfifo(run.dir.file("FIFO.PCC").c_str(), 0644), 0);
+  std::filesystem::create_directory(run.dir.file("FOLDER.PCC"));
+  std::filesystem::create_symlink("/dev/zero", run.dir.file("DEVICE.PCC"));
+  for (const std::vector<std::string>& mode : {Lines{"/SPAWNED"}, Lines{}}) {
+    RunOptions options;
+    options.cwd = run.dir.path();
+    std::vector<std::string> args = {"10", run.program()};
+    args.insert(args.end(), mode.begin(), mode.end());
+    args.push_back("P");
+    const ProgramRun r = run_program("/usr/bin/timeout", args, options);
+    ASSERT_EQ(r.status, 0) << "status 124: the run blocked";
+    EXPECT_EQ(item_lines(run.output()), (Lines{"f12 A", "f12 B", "f12 C"}));
+    const std::string report = read_file(run.dir.file("P.ERR"));
+    for (const char* name : {"FIFO.PCC", "FOLDER.PCC", "DEVICE.PCC"}) {
+      EXPECT_NE(report.find(name), std::string::npos) << name;
+    }
+  }
+}
+
 struct DamageCase {
   std::string name;
   int32_t viewable_number;
@@ -126,24 +156,44 @@ TEST(GeneratorItems, DamagedViewableItemInteractiveShowsTheAlert) {
 }
 
 // An entry whose record lies beyond the end of the hierarchy file is reported once, when the
-// planner reads it, and generation goes on with the record that was read last.
+// planner reads it, and generation goes on with the record that was read last (the trace shows
+// which); the run then ends as one that met damaged data, with status 2, and the last good
+// application stays in place.
 TEST(GeneratorItems, RecordBeyondTheEndOfTheHierarchyFile) {
-  ScreensRun run;
-  run.item("A", "Alpha");
-  run.item("B", "Beta");
-  ASSERT_TRUE(run.write());
-  const std::string h = read_file(run.base() + ".qzh");
-  write_file(run.base() + ".qzh", h.substr(0, 340 + 100));  // record 1 cut short
-  ProgramRun r = run.generate();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, "ERROR trying to read HIERARCHY FILE\n\n");
-  EXPECT_EQ(item_lines(run.output()), (Lines{"f12 A", "f12 B"}));
+  struct Case {
+    const char* name;
+    size_t hierarchy_bytes;
+    Lines wbs_traced;
+  };
+  const Case cases[] = {
+      {"record 1 cut short", 340 + 100, {"      *** WBS A ***", "      *** WBS B ***"}},
+      {"record 1 missing", 340, {"      *** WBS A ***", "      *** WBS A ***"}},
+  };
+  for (const Case& c : cases) {
+    ScreensRun run;
+    run.item("A", "Alpha");
+    run.item("B", "Beta");
+    ASSERT_TRUE(run.write()) << c.name;
+    const std::string h = read_file(run.base() + ".qzh");
+    write_file(run.base() + ".qzh", h.substr(0, c.hierarchy_bytes));
+    write_file(run.base() + ".qzs", "the last good application");
 
-  write_file(run.base() + ".qzh", h.substr(0, 340));  // record 1 missing
-  r = run.generate();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, "ERROR trying to read HIERARCHY FILE\n\n");
-  EXPECT_EQ(item_lines(run.output()), (Lines{"f12 A", "f12 A"}));
+    ProgramRun r = run.generate();
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_EQ(r.output, "ERROR trying to read HIERARCHY FILE\n\n") << c.name;
+    EXPECT_EQ(run.output_bytes(), "the last good application") << c.name;
+
+    const std::string log = run.dir.file("display.log");
+    r = run.generate({"/debug"}, "", {{"QZ_DISPLAY_LOG", log}});
+    EXPECT_EQ(r.status, 2) << c.name;
+    Lines traced;
+    for (const std::string& line : text_lines(r.output)) {
+      if (line.find("*** WBS") != std::string::npos) traced.push_back(line);
+    }
+    EXPECT_EQ(traced, c.wbs_traced) << c.name;
+    EXPECT_EQ(text_lines(read_file(log)).back(), "09 status=2") << c.name;
+    EXPECT_EQ(run.output_bytes(), "the last good application") << c.name;
+  }
 }
 
 }  // namespace

@@ -212,3 +212,62 @@ TEST(GeneratorScreens, ViewableScreensAndPicturePages) {
 
 }  // namespace
 }  // namespace qz::testing
+
+namespace qz::testing {
+namespace {
+
+// The page names of a group count its pages in their third byte, "start_up" from 'a': page 158
+// is the last one whose name is whole. A group of one more page (possible only with duplicate
+// WBS codes) is reported once, the generation goes on, and the run ends with status 2, so the
+// last good application stays in place.
+TEST(GeneratorLayout, PageNamesThatRunOut) {
+  const auto group_of = [](size_t items) {
+    auto run = std::make_unique<ScreensRun>();
+    for (size_t i = 0; i < items; ++i) run->item("A", "Alpha");
+    run->fragments[4] = "1@  \n";
+    for (int i = 7; i <= 17; ++i) run->fragments[i] = "";
+    return run;
+  };
+  // These small buttons fill a page up to the planner's table of 40 items.
+  constexpr size_t per_page = 40;
+  auto probe = group_of(2 * per_page + 1);
+  ASSERT_TRUE(probe->write());
+  ASSERT_EQ(probe->generate().status, 0);
+  const Lines names = probe->output();
+  ASSERT_EQ(std::count_if(names.begin(), names.end(),
+                          [](const std::string& l) { return l.rfind("st", 0) == 0; }),
+            3);
+
+  struct Case {
+    const char* name;
+    size_t items;
+    int status;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"159 pages", 159 * per_page, 0, ""},
+      {"160 pages", 159 * per_page + 1, 2, "Too many pages for screen start_up\n\n"},
+      {"420 pages: reported once", 420 * per_page, 2, "Too many pages for screen start_up\n\n"},
+  };
+  for (const Case& c : cases) {
+    auto run = group_of(c.items);
+    ASSERT_TRUE(run->write()) << c.name;
+    write_file(run->base() + ".qzs", "the last good application");
+    const ProgramRun r = run->generate();
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.output, c.output) << c.name;
+    if (c.status == 0) {
+      Lines pages;
+      for (const std::string& l : run->output()) {
+        if (l.rfind("st", 0) == 0) pages.push_back(l);
+      }
+      ASSERT_EQ(pages.size(), 159u) << c.name;
+      EXPECT_EQ(pages.back(), "st\xFFrt_up") << c.name << ": the last page";
+    } else {
+      EXPECT_EQ(run->output_bytes(), "the last good application") << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qz::testing
