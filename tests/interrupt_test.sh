@@ -328,17 +328,69 @@ for how in term keyboard; do
   terminal_cases=$((terminal_cases + 1))
 done
 
-# 3. The damaged-files alert waits for ESCAPE: SIGTERM.
-DIR="$WORK/alert-term"
+# 3. The damaged-files alert waits for ESCAPE: SIGTERM, and the other signals that end a
+#    program (SIGUSR1, SIGUSR2, SIGALRM, SIGHUP).
+for sig in 15 10 12 14 1; do
+  DIR="$WORK/alert-$sig"
+  make_project "$DIR" 5
+  start "alert-$sig"
+  run_in "alert-$sig" "$DIR"
+  wait_for_text "alert-$sig" "become currupted"
+  kill -"$sig" "$(cat "$DIR/pid")"
+  ended "alert-$sig" "$DIR" $((128 + sig))
+  terminal_cases=$((terminal_cases + 1))
+done
+
+# The program whose process number is in $1 is stopped.
+wait_stopped() {
+  n=0
+  while [ $n -lt 100 ]; do
+    case $(ps -o stat= -p "$(cat "$1")" 2>/dev/null) in T*) return 0 ;; esac
+    sleep 0.1
+    n=$((n + 1))
+  done
+  fail "the program did not stop" "$2"
+}
+# given_back SESSION DIR WHAT: the shell has the terminal, as the user had it.
+given_back() {
+  rm -f "$2/stty-stopped.txt"
+  type_line "$1" "stty -a >stty-stopped.txt"
+  wait_for_file "$2/stty-stopped.txt" "$1"
+  modes=$(tr ' ' '\n' <"$2/stty-stopped.txt")
+  echo "$modes" | grep -qx 'icanon' || fail "$3: line mode not back while stopped" "$1"
+  echo "$modes" | grep -qx 'echo' || fail "$3: echo not back while stopped" "$1"
+  flags=$(tmux -L "$SOCK" display-message -p -t "$1" '#{cursor_flag} #{alternate_on}')
+  [ "$flags" = "1 0" ] || fail "$3: cursor visible / alternate screen while stopped: \"$flags\"" "$1"
+}
+
+# 4. The alert stopped from outside (SIGTSTP): the terminal goes back to the shell. Continued
+#    from outside (SIGCONT) while the shell holds the terminal, the program leaves it alone
+#    (and stops again when it would read a key); brought back with fg, it takes the terminal
+#    again, draws the alert anew, and ESCAPE still closes it.
+DIR="$WORK/alert-stop"
 make_project "$DIR" 5
-start alert-term
-run_in alert-term "$DIR"
-wait_for_text alert-term "become currupted"
-kill -TERM "$(cat "$DIR/pid")"
-ended alert-term "$DIR" 143
+start alert-stop
+run_in alert-stop "$DIR"
+wait_for_text alert-stop "become currupted"
+kill -TSTP "$(cat "$DIR/pid")"
+wait_stopped "$DIR/pid" alert-stop
+given_back alert-stop "$DIR" "SIGTSTP"
+kill -CONT "$(cat "$DIR/pid")"
+wait_stopped "$DIR/pid" alert-stop
+given_back alert-stop "$DIR" "SIGCONT in the background"
+type_line alert-stop "fg"
+n=0
+until [ "$(tmux -L "$SOCK" display-message -p -t alert-stop '#{alternate_on}')" = 1 ] &&
+  pane alert-stop | grep -qF "become currupted"; do
+  n=$((n + 1))
+  [ $n -lt 100 ] || fail "the alert is not drawn again after fg" alert-stop
+  sleep 0.1
+done
+tmux -L "$SOCK" send-keys -t alert-stop Escape
+ended alert-stop "$DIR" 2
 terminal_cases=$((terminal_cases + 1))
 
-# 4. and 5. In the middle of the generation, at the first write of the main output file.
+# 5. and 6. In the middle of the generation, at the first write of the main output file.
 for sig in 15 2; do
   DIR="$WORK/generating-$sig"
   make_project "$DIR" 0

@@ -66,7 +66,12 @@ int TerminalOutput::sync() {
 }
 
 TerminalDisplay::TerminalDisplay(int in_fd, int out_fd)
-    : session_(in_fd, out_fd), buffer_(out_fd), out_(&buffer_) {}
+    : session_(in_fd, out_fd), buffer_(out_fd), out_(&buffer_) {
+  // The terminal taken again after a stop shows everything the service had drawn.
+  session_.on_redraw([this] {
+    for (int row = 0; row < rows_; ++row) draw_cells(row, 0, columns_);
+  });
+}
 
 TerminalDisplay::~TerminalDisplay() { restore(); }
 

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/signal_cleanup.h"
+
 namespace qz {
 namespace {
 
@@ -150,13 +152,14 @@ TEST(TerminalDisplay, EndOfInputEndsTheWaits) {
 }
 
 TEST(TerminalDisplay, SignalGivesTheTerminalBack) {
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGPIPE}) {
     Pty pty;
     ASSERT_TRUE(pty.ok());
     const tcflag_t before = pty.local_modes();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      install_signal_cleanup();  // as the program's main does
       TerminalDisplay d(pty.slave, pty.slave);
       d.start();
       d.open_window({1, 1, 38, 6});
