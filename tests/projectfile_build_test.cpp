@@ -123,7 +123,7 @@ TEST(ProjectfileBuild, FromADescriptionToOnePageWithItsPicturesAndDocuments) {
                    "Generating with " + fs::canonical(program_path("generator")).string() +
                    " and the templates of " +
                    fs::canonical(program_path("..") + "/share/qz/templates/html").string() +
-                   "\nAdding 1 pictures and 1 documents\n"
+                   "\nAdding 1 picture and 1 document\n"
                    "The application is ../out/index.html\n"
                    "Open it in a browser: file://" + where + "/index.html\n");
   EXPECT_EQ(names_in(p.dir.file("out")), std::vector<std::string>{"index.html"});
@@ -291,6 +291,22 @@ TEST(ProjectfileBuild, AMissingFragmentEndsTheGeneratorInsteadOfWaitingForAKey) 
       << r.err;
   EXPECT_NE(r.err.find("qzproto.f09"), std::string::npos) << r.err;
   EXPECT_FALSE(file_exists(p.dir.file("out"))) << "OUTDIR is not made";
+}
+
+// The generator opens icon pictures without asking what they are: a FIFO would keep it
+// waiting for ever, so the build stops before it.
+TEST(ProjectfileBuild, AnIconThatIsAFifoStopsTheBuildBeforeTheGenerator) {
+  Project p;
+  fs::remove(p.work + "/SHIP.PCC");
+  ASSERT_EQ(::mkfifo((p.work + "/ship.pcc").c_str(), 0600), 0);
+  const Outcome r = run_in(p.work, program_path("projectfile"), {"build", "cafe.json", "../out"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "projectfile: cafe.json: hierarchy item 1 (WBS \"1\"): icon_file: \"SHIP.PCC\" is "
+            "not a file (a FIFO or a device), which the generator would wait on\n"
+            "projectfile: build: the generator is not started\n"
+            "projectfile: build: ../out is left as it was\n");
+  EXPECT_FALSE(file_exists(p.dir.file("out")));
 }
 
 TEST(ProjectfileBuild, ProgramsMissingBesideProjectfile) {

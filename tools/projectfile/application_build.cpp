@@ -279,6 +279,11 @@ class Build {
 
   bool generate() {
     step("Generating with " + generator_ + " and the templates of " + templates_);
+    const auto blocking = files_that_are_not_files(project_, run_folder_.string());
+    if (!blocking.empty()) {
+      for (const auto& m : blocking) err_ << "projectfile: " << request_.source << ": " << m << "\n";
+      return fail("the generator is not started");
+    }
     const std::string argv0 = templates_ + "/generator";
     return run_step("generator", generator_, {argv0, staged_base_, "/SPAWNED"},
                     run_folder_.string());
@@ -307,8 +312,11 @@ class Build {
       // markup: a template set without that tag gets its page as generated.
       step("The page has no <plaintext> tag: pictures and documents are not added");
     } else {
-      step("Adding " + std::to_string(resources.pictures) + " pictures and " +
-           std::to_string(resources.documents) + " documents");
+      const auto count = [](size_t n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+      };
+      step("Adding " + count(resources.pictures, "picture") + " and " +
+           count(resources.documents, "document"));
       if (!page.empty() && page.back() != '\n') page += "\r\n";
       page += resources.lines;
     }

@@ -1,9 +1,12 @@
 #include "tools/projectfile/application_checks.h"
 
+#include <sys/stat.h>
+
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "common/dos_name.h"
 #include "common/icon_file_name.h"
 #include "tools/projectfile/cp437.h"
 
@@ -91,25 +94,8 @@ class Checker {
     }
   }
 
-  // The pictures and documents the generated application shows: the picture of each item
-  // (the viewable item's for an item with one), and each viewable item's picture or document.
   void check_files() {
-    std::set<size_t> viewables_checked;
-    for (size_t i = 0; i < project_.hierarchy.size(); ++i) {
-      const HierarchyRecord& r = project_.hierarchy[i];
-      if (is_deleted(r)) continue;
-      if (r.viewable_number <= 0) {
-        check_file(hierarchy_where(i, r), "icon_file", complete_icon_file_name(r.icon_file));
-        continue;
-      }
-      const auto v = static_cast<size_t>(r.viewable_number);
-      if (v > project_.viewable_items.size() || !viewables_checked.insert(v).second) continue;
-      const ViewableRecord& item = project_.viewable_items[v - 1];
-      const std::string where =
-          "viewable item " + std::to_string(v) + " (shown by WBS " + quoted(r.wbs) + ")";
-      check_file(where, "icon_file", complete_icon_file_name(item.icon_file));
-      check_file(where, "pathname", item.pathname);
-    }
+    for (const ShownFile& f : shown_files(project_)) check_file(f.where, f.field, f.name);
   }
 
   void check_file(const std::string& where, const char* field, const std::string& name) {
@@ -126,6 +112,45 @@ class Checker {
 };
 
 }  // namespace
+
+std::vector<ShownFile> shown_files(const ProjectDescription& project) {
+  std::vector<ShownFile> files;
+  const auto add = [&files](const std::string& where, const char* field, std::string name) {
+    if (!name.empty()) files.push_back({where, field, std::move(name)});
+  };
+  std::set<size_t> viewables;
+  for (size_t i = 0; i < project.hierarchy.size(); ++i) {
+    const HierarchyRecord& r = project.hierarchy[i];
+    if (is_deleted(r)) continue;
+    if (r.viewable_number <= 0) {
+      add(hierarchy_where(i, r), "icon_file", complete_icon_file_name(r.icon_file));
+      continue;
+    }
+    const auto v = static_cast<size_t>(r.viewable_number);
+    if (v > project.viewable_items.size() || !viewables.insert(v).second) continue;
+    const ViewableRecord& item = project.viewable_items[v - 1];
+    const std::string where =
+        "viewable item " + std::to_string(v) + " (shown by WBS " + quoted(r.wbs) + ")";
+    add(where, "icon_file", complete_icon_file_name(item.icon_file));
+    add(where, "pathname", item.pathname);
+  }
+  return files;
+}
+
+std::vector<std::string> files_that_are_not_files(const ProjectDescription& project,
+                                                  const std::string& folder) {
+  std::vector<std::string> messages;
+  for (const ShownFile& f : shown_files(project)) {
+    const auto path = find_dos_file(name_from_folder(folder, f.name));
+    struct stat st;
+    if (!path || ::stat(path->c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+      continue;
+    }
+    messages.push_back(f.where + ": " + f.field + ": " + quoted(f.name) +
+                       " is not a file (a FIFO or a device), which the generator would wait on");
+  }
+  return messages;
+}
 
 std::string name_from_folder(const std::string& folder, const std::string& name) {
   if (folder.empty() || name.empty() || name[0] == '/' || name[0] == '\\') return name;

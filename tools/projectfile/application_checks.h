@@ -18,6 +18,24 @@ std::vector<std::string> application_warnings(const ProjectDescription& project,
                                               FileSystem& fs, const std::string& folder,
                                               const std::string& folder_words);
 
+// One file that the generated application shows: an item's icon picture (its name completed
+// as the generator completes it), or a viewable item's picture or document.
+struct ShownFile {
+  std::string where;  // `hierarchy item 3 (WBS "12")`, `viewable item 2 (shown by WBS "3")`
+  const char* field;  // "icon_file" or "pathname"
+  std::string name;   // never empty
+};
+
+// The files the application shows, each once, in the order of the hierarchy: for an item
+// without a viewable item its icon; for one with a viewable item that item's icon and its
+// picture or document. Deleted items show nothing.
+std::vector<ShownFile> shown_files(const ProjectDescription& project);
+
+// The files that the generator would open but that are not regular files (a FIFO, a device):
+// opening them could wait for ever. Each message names the item and the field.
+std::vector<std::string> files_that_are_not_files(const ProjectDescription& project,
+                                                  const std::string& folder);
+
 // A name as the programs look it up from `folder`: absolute names (a leading '/' or '\') stand
 // as they are, others are taken from the folder.
 std::string name_from_folder(const std::string& folder, const std::string& name);

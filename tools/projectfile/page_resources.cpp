@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "common/icon_file_name.h"
 #include "tools/projectfile/application_checks.h"
 #include "tools/projectfile/cp437.h"
 #include "tools/projectfile/document_text.h"
@@ -131,23 +130,12 @@ PageResources page_resources(const ProjectDescription& project, const std::strin
   collect.result().lines += "screenwidth=" + std::to_string(project.settings.screen_width_px) +
                             kLineEnd + "screenheight=" +
                             std::to_string(project.settings.screen_height_px) + kLineEnd;
-  std::set<int32_t> viewables;
-  for (const HierarchyRecord& r : project.hierarchy) {
-    if (is_deleted(r)) continue;
-    if (r.viewable_number <= 0) {
-      collect.picture(complete_icon_file_name(r.icon_file));
-      continue;
-    }
-    if (static_cast<size_t>(r.viewable_number) > project.viewable_items.size() ||
-        !viewables.insert(r.viewable_number).second) {
-      continue;
-    }
-    const ViewableRecord& v = project.viewable_items[static_cast<size_t>(r.viewable_number) - 1];
-    collect.picture(complete_icon_file_name(v.icon_file));
-    if (ends_with_pcx(v.pathname)) {
-      collect.picture(v.pathname);
+  for (const ShownFile& f : shown_files(project)) {
+    const bool picture = std::string_view(f.field) == "icon_file" || ends_with_pcx(f.name);
+    if (picture) {
+      collect.picture(f.name);
     } else {
-      collect.document(v.pathname);
+      collect.document(f.name);
     }
   }
   return collect.take();
