@@ -293,20 +293,18 @@ TEST(ProjectfileBuild, AMissingFragmentEndsTheGeneratorInsteadOfWaitingForAKey) 
   EXPECT_FALSE(file_exists(p.dir.file("out"))) << "OUTDIR is not made";
 }
 
-// The generator opens icon pictures without asking what they are: a FIFO would keep it
-// waiting for ever, so the build stops before it.
-TEST(ProjectfileBuild, AnIconThatIsAFifoStopsTheBuildBeforeTheGenerator) {
+// A picture name that leads to a FIFO is neither waited on by the generator nor read for the
+// page: the button keeps its name.
+TEST(ProjectfileBuild, AnIconThatIsAFifoIsNotWaitedOn) {
   Project p;
   fs::remove(p.work + "/SHIP.PCC");
   ASSERT_EQ(::mkfifo((p.work + "/ship.pcc").c_str(), 0600), 0);
   const Outcome r = run_in(p.work, program_path("projectfile"), {"build", "cafe.json", "../out"});
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
-            "projectfile: cafe.json: hierarchy item 1 (WBS \"1\"): icon_file: \"SHIP.PCC\" is "
-            "not a file (a FIFO or a device), which the generator would wait on\n"
-            "projectfile: build: the generator is not started\n"
-            "projectfile: build: ../out is left as it was\n");
-  EXPECT_FALSE(file_exists(p.dir.file("out")));
+            "projectfile: warning: cafe.json: picture \"SHIP.PCC\": not a file; the page shows "
+            "its name instead\n");
+  EXPECT_EQ(p.page().find("picture=SHIP.PCC"), std::string::npos);
 }
 
 TEST(ProjectfileBuild, ProgramsMissingBesideProjectfile) {

@@ -279,11 +279,6 @@ class Build {
 
   bool generate() {
     step("Generating with " + generator_ + " and the templates of " + templates_);
-    const auto blocking = files_that_are_not_files(project_, run_folder_.string());
-    if (!blocking.empty()) {
-      for (const auto& m : blocking) err_ << "projectfile: " << request_.source << ": " << m << "\n";
-      return fail("the generator is not started");
-    }
     const std::string argv0 = templates_ + "/generator";
     return run_step("generator", generator_, {argv0, staged_base_, "/SPAWNED"},
                     run_folder_.string());

@@ -1,12 +1,9 @@
 #include "tools/projectfile/application_checks.h"
 
-#include <sys/stat.h>
-
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "common/dos_name.h"
 #include "common/icon_file_name.h"
 #include "tools/projectfile/cp437.h"
 
@@ -135,21 +132,6 @@ std::vector<ShownFile> shown_files(const ProjectDescription& project) {
     add(where, "pathname", item.pathname);
   }
   return files;
-}
-
-std::vector<std::string> files_that_are_not_files(const ProjectDescription& project,
-                                                  const std::string& folder) {
-  std::vector<std::string> messages;
-  for (const ShownFile& f : shown_files(project)) {
-    const auto path = find_dos_file(name_from_folder(folder, f.name));
-    struct stat st;
-    if (!path || ::stat(path->c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
-      continue;
-    }
-    messages.push_back(f.where + ": " + f.field + ": " + quoted(f.name) +
-                       " is not a file (a FIFO or a device), which the generator would wait on");
-  }
-  return messages;
 }
 
 std::string name_from_folder(const std::string& folder, const std::string& name) {

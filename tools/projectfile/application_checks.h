@@ -31,11 +31,6 @@ struct ShownFile {
 // picture or document. Deleted items show nothing.
 std::vector<ShownFile> shown_files(const ProjectDescription& project);
 
-// The files that the generator would open but that are not regular files (a FIFO, a device):
-// opening them could wait for ever. Each message names the item and the field.
-std::vector<std::string> files_that_are_not_files(const ProjectDescription& project,
-                                                  const std::string& folder);
-
 // A name as the programs look it up from `folder`: absolute names (a leading '/' or '\') stand
 // as they are, others are taken from the folder.
 std::string name_from_folder(const std::string& folder, const std::string& name);
