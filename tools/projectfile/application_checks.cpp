@@ -19,10 +19,17 @@ std::string hierarchy_where(size_t index, const HierarchyRecord& r) {
   return "hierarchy item " + std::to_string(index + 1) + " (WBS " + quoted(r.wbs) + ")";
 }
 
-bool letter_or_key_equal(char a, char b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  return lower(a) == lower(b);
+// A hot key's character in small letters, as the page compares keys: the capitals of code
+// page 437 (A to Z, the accented Latin ones such as Ä and É, and the Greek Σ and Φ) with their
+// small letters.
+char32_t small_letter(char key) {
+  const char32_t c = cp437_char(static_cast<uint8_t>(key));
+  const bool capital = (c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ||
+                       (c >= 0x391 && c <= 0x3A9);
+  return capital ? c + 0x20 : c;
 }
+
+bool letter_or_key_equal(char a, char b) { return small_letter(a) == small_letter(b); }
 
 // The parent's code of an item: its code without the last character (one character a level).
 std::string parent_code(const std::string& wbs) { return wbs.substr(0, wbs.size() - 1); }

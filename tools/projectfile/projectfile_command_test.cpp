@@ -125,6 +125,11 @@ TEST(ProjectfileCommand, PackWarnsOfWhatBreaksTheApplication) {
        {}, "p",
        R"(d.json: hierarchy item 3 (WBS "3"): hot_key: "X" is the hot key of hierarchy item 1 )"
        R"((WBS "1") too, on the same screen; the key opens only the first)"},
+      {"hot keys of one group, accented letters in either case",
+       R"({"wbs": "21", "hot_key": "\u00c4"}, {"wbs": "22", "hot_key": "\u00e4"}, {"wbs": "2"})",
+       {}, "p",
+       R"(d.json: hierarchy item 2 (WBS "22"): hot_key: "ä" is the hot key of hierarchy item 1 )"
+       R"((WBS "21") too, on the same screen; the key opens only the first)"},
       {"icon file not found", R"({"wbs": "1", "icon_file": "ANCHOR"})", {}, "p",
        R"(d.json: hierarchy item 1 (WBS "1"): icon_file: "ANCHOR.PCC" is not found from the )"
        "current folder; the application shows its name instead"},
