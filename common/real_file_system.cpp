@@ -11,6 +11,7 @@
 #include "common/file_system.h"
 #include "common/process_number_name.h"
 #include "common/signal_cleanup.h"
+#include "common/write_all.h"
 
 // POSIX files with large user-space buffers, so that records and lines of a few bytes never
 // cost a system call each.
@@ -144,16 +145,7 @@ class PosixWriteFile : public WriteFile {
   }
 
   bool write_all(const uint8_t* p, size_t n) {
-    while (n > 0 && !failed_) {
-      ssize_t put = ::write(fd_, p, n);
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        failed_ = true;
-        break;
-      }
-      p += put;
-      n -= static_cast<size_t>(put);
-    }
+    if (!failed_ && !qz::write_all(fd_, p, n)) failed_ = true;
     return !failed_;
   }
 

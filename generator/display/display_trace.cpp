@@ -7,23 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "common/write_all.h"
+
 namespace qz {
 namespace {
 
 std::string rect_line(const char* code, const WindowRect& r) {
   return std::string(code) + " BH=" + std::to_string(r.top) + " BL=" + std::to_string(r.left) +
          " CX=" + std::to_string(r.width) + " DX=" + std::to_string(r.height);
-}
-
-// Writes all of `bytes` to `fd`, going on after interrupted or partial writes.
-void write_all(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
 }
 
 }  // namespace
@@ -125,7 +116,10 @@ TracingDisplay::LineSink append_lines_to_file(const std::string& path) {
       file->tried = true;
       file->fd = ::open(file->path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     }
-    if (file->fd >= 0) write_all(file->fd, line + "\n");
+    if (file->fd >= 0) {
+      const std::string bytes = line + "\n";
+      write_all(file->fd, bytes.data(), bytes.size());
+    }
   };
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/write_all.h"
 #include "generator/display/null_display.h"
 
 namespace qz {
@@ -53,13 +54,7 @@ std::streamsize TerminalOutput::xsputn(const char* s, std::streamsize n) {
 }
 
 int TerminalOutput::sync() {
-  size_t done = 0;
-  while (done < pending_.size()) {
-    const ssize_t w = ::write(fd_, pending_.data() + done, pending_.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    done += static_cast<size_t>(w);
-  }
+  write_all(fd_, pending_.data(), pending_.size());
   if (keep_) copy_ += pending_;
   pending_.clear();
   return 0;

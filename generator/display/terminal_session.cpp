@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include "common/signal_cleanup.h"
+#include "common/write_all.h"
 
 namespace qz {
 namespace {
@@ -44,15 +45,7 @@ bool g_stop_caught[kStopCount];
 struct sigaction g_previous_cont;
 bool g_cont_caught = false;
 
-void write_raw(int fd, const char* bytes, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, bytes, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    bytes += w;
-    n -= static_cast<size_t>(w);
-  }
-}
+void write_raw(int fd, const char* bytes, size_t n) { write_all(fd, bytes, n); }
 
 // Async-signal-safe: only write() and tcsetattr().
 void restore_from_state() {
