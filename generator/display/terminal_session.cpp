@@ -107,8 +107,11 @@ void TerminalSession::install_handlers() {
   g_restore.active = 1;
   set_signal_restore_hook(restore_on_signal);
   // No SA_RESTART: a key read that a stop interrupts returns, and the loop looks at the flags.
+  // The other stops wait while one is handled, so that putting the modes back from the
+  // background never raises SIGTTOU inside the handler.
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
+  for (int sig : kStopSignals) sigaddset(&sa.sa_mask, sig);
   for (size_t i = 0; i < kStopCount; ++i) {
     g_stop_caught[i] = false;
     if (::sigaction(kStopSignals[i], nullptr, &g_previous_stop[i]) != 0) continue;
@@ -116,6 +119,7 @@ void TerminalSession::install_handlers() {
     sa.sa_handler = on_stop_signal;
     g_stop_caught[i] = ::sigaction(kStopSignals[i], &sa, nullptr) == 0;
   }
+  sigemptyset(&sa.sa_mask);
   sa.sa_handler = on_continue;
   g_cont_caught = ::sigaction(SIGCONT, &sa, &g_previous_cont) == 0;
 }
