@@ -42,9 +42,13 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j$$(nproc) --target fuzz_targets
 	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# The benchmarks, in the default build type: the index builders beside their floor and sort,
+# the generator beside cat. BENCH_BASE=OTHER_BUILD/bin runs that build's programs in the same
+# rounds and shows them beside these.
+BENCH_BASE ?=
 bench: build
-	bench/index_builders.sh $(BUILD)/bin
-	bench/generator.sh $(BUILD)/bin
+	BENCH_BASE="$(BENCH_BASE)" bench/index_builders.sh $(BUILD)/bin
+	BENCH_BASE="$(BENCH_BASE)" bench/generator.sh $(BUILD)/bin
 
 clean:
 	rm -rf build build-asan build-fuzz
