@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
+#include "common/block_buffer.h"
 #include "common/dos_name.h"
 #include "common/file_system.h"
 #include "common/process_number_name.h"
@@ -14,7 +14,7 @@
 #include "common/write_all.h"
 
 // POSIX files with large user-space buffers, so that records and lines of a few bytes never
-// cost a system call each.
+// cost a system call each; files are written in whole blocks (block_buffer.h).
 namespace qz {
 namespace {
 
@@ -106,16 +106,12 @@ class PosixReadFile : public ReadFile {
 
 class PosixWriteFile : public WriteFile {
  public:
-  explicit PosixWriteFile(int fd) : fd_(fd) { buf_.reserve(kBufferSize); }
+  explicit PosixWriteFile(int fd) : fd_(fd), buffer_(Sink{this}) {}
   ~PosixWriteFile() override { PosixWriteFile::close(); }
 
   bool write(const void* data, size_t n) override {
     if (failed_ || fd_ < 0) return false;
-    const auto* src = static_cast<const uint8_t*>(data);
-    if (buf_.size() + n > kBufferSize && !flush()) return false;
-    if (n >= kBufferSize) return write_all(src, n);
-    buf_.insert(buf_.end(), src, src + n);
-    return true;
+    return buffer_.write(static_cast<const uint8_t*>(data), n);
   }
 
   bool close() override {
@@ -129,7 +125,7 @@ class PosixWriteFile : public WriteFile {
   template <class LastStep>
   bool close_with(LastStep last_step) {
     if (fd_ < 0) return !failed_;
-    flush();
+    if (!failed_) buffer_.flush();
     if (!failed_ && !last_step(fd_)) failed_ = true;
     if (::close(fd_) != 0) failed_ = true;
     fd_ = -1;
@@ -137,12 +133,10 @@ class PosixWriteFile : public WriteFile {
   }
 
  private:
-  bool flush() {
-    if (buf_.empty()) return !failed_;
-    bool ok = write_all(buf_.data(), buf_.size());
-    buf_.clear();
-    return ok;
-  }
+  struct Sink {
+    PosixWriteFile* file;
+    bool operator()(const uint8_t* p, size_t n) const { return file->write_all(p, n); }
+  };
 
   bool write_all(const uint8_t* p, size_t n) {
     if (!failed_ && !qz::write_all(fd_, p, n)) failed_ = true;
@@ -150,7 +144,7 @@ class PosixWriteFile : public WriteFile {
   }
 
   int fd_;
-  std::vector<uint8_t> buf_;
+  BlockBuffer<Sink> buffer_;
   bool failed_ = false;
 };
 

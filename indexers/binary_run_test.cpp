@@ -32,14 +32,31 @@ TEST(BinaryRun, WritesWholeEntriesOverTheFill) {
   MemoryFileSystem fs;
   auto file = fs.create("run");
   BinaryRunWriter writer(*file);
-  // A taken entry whose buffer holds stray bytes: only its fields reach the output.
-  EntryBuffer stray = entry(2, "12", 0, 7);
-  stray.bytes()[1] = 0x55;
-  stray.bytes()[20] = 'x';
-  ASSERT_TRUE(writer.emit(stray));
+  // A buffer that held a longer key before: the new key is written over a fresh fill.
+  EntryBuffer reused = entry(5, "ABCDE", 1, 9);
+  reused.set_level(2);
+  reused.set_key("12", 2);
+  reused.set_entry_flag(0);
+  reused.set_record_number(7);
+  ASSERT_TRUE(writer.emit(reused));
   ASSERT_TRUE(writer.emit(entry(1, "9", 1, 0x01020304)));
   ASSERT_TRUE(file->close());
   EXPECT_EQ(fs.files["run"], encoded({2, 7, 0, "12"}) + encoded({1, 0x01020304, 1, "9"}));
+}
+
+TEST(BinaryRun, EntriesReadBackAreWrittenAgainAsTheyWere) {
+  const std::string run = encoded({1, 3, 1, "1"}) + encoded({2, 4, 0, "1/"}) +
+                          encoded({100, 5, 1, std::string(100, 'k')}) + encoded({0, 6, 1, ""});
+  MemoryFileSystem fs;
+  fs.files["run"] = run;
+  auto in = fs.open_read("run");
+  BinaryRunReader reader(*in);
+  auto out = fs.create("copy");
+  BinaryRunWriter writer(*out);
+  EntryBuffer e;
+  while (reader.read_next(e)) ASSERT_TRUE(writer.emit(e));
+  ASSERT_TRUE(out->close());
+  EXPECT_EQ(fs.files["copy"], run);
 }
 
 TEST(BinaryRun, ReportsAFailedWrite) {

@@ -21,17 +21,14 @@ void EntryBuffer::set_key(const char* text, size_t length) {
   const size_t n = length < index_layout::kMaxKeyLength ? length : index_layout::kMaxKeyLength;
   std::memcpy(field, text, n);
   field[n] = 0;
-  // The text may hold a NUL of its own; the key ends there.
-  key_length_ = static_cast<uint8_t>(std::memchr(field, 0, n) ? std::strlen(key()) : n);
 }
 
 void EntryBuffer::set_key(const char* text, size_t length, char last) {
   set_key(text, length);
-  const size_t n = key_length();
+  const size_t n = length < index_layout::kMaxKeyLength ? length : index_layout::kMaxKeyLength;
   if (n < index_layout::kMaxKeyLength) {
     bytes_[index_layout::kKey + n] = static_cast<uint8_t>(last);
     bytes_[index_layout::kKey + n + 1] = 0;
-    key_length_ = static_cast<uint8_t>(n + 1);
   }
 }
 

@@ -20,6 +20,7 @@ using testing::MemoryFileSystem;
 using testing::reference_binary_index;
 using testing::ShrunkFileSystem;
 using testing::TestRecord;
+using testing::WriteLogFileSystem;
 
 struct Outcome {
   int status;
@@ -265,26 +266,30 @@ TEST(Indexer, UncreatableIndexFileStops) {
 }
 
 TEST(Indexer, FailedWriteOfATemporaryRunOrTheIndex) {
-  // 4500 records of one entry each: passes of 2001, 2001 and 498 records. The engine writes one
-  // entry per write, so write 2002 is the first of pass 2 and write 2001 + 4002 + 1 the first
-  // of the index file.
+  // 4500 records of one entry each: passes of 2001, 2001 and 498 records, into qz000042,
+  // qza00042 and the index file. A write of each file fails in turn.
   struct Case {
     const char* name;
-    size_t failing_write;
     std::string failed;
+    size_t nth_write;  // of that file
     std::vector<std::string> left;
   };
   const Case cases[] = {
-      {"first temporary run", 5, "qz000042", {}},
-      {"second temporary run", 2001 + 10, "qza00042", {"qz000042"}},
-      {"index file", 2001 + 4002 + 1, "P.qze", {"qza00042"}},
+      {"first temporary run", "qz000042", 5, {}},
+      {"second temporary run", "qza00042", 10, {"qz000042"}},
+      {"index file", "P.qze", 1, {"qza00042"}},
   };
   std::vector<TestRecord> records;
   for (int i = 0; i < 4500; ++i) records.push_back({std::to_string(i), -1});
+  WriteLogFileSystem logged;
+  logged.files = Project(records).fs.files;
+  ASSERT_EQ(run(logged).status, 0);
   for (const Case& c : cases) {
+    const size_t failing_write = logged.nth_write_to(c.failed, c.nth_write);
+    ASSERT_NE(failing_write, 0u) << c.name;
     Project p(records);
     p.fs.files["P.qze"] = "old index";
-    FailingWriteFileSystem fs(p.fs, c.failing_write);
+    FailingWriteFileSystem fs(p.fs, failing_write);
     const Outcome r = run(fs);
     EXPECT_EQ(r.status, 10) << c.name;
     EXPECT_EQ(r.out, "Error writing " + c.failed + "\n\n") << c.name;

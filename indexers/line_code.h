@@ -25,24 +25,28 @@ inline void put_line_code(int level, uint32_t record_number, char* out) {
   for (size_t i = 0; i < 4; ++i) out[i] = code[i];
 }
 
-inline EntryCode get_line_code(const char* line, size_t length) {
-  if (length >= 4) {
-    uint32_t v = 0;
-    bool digits = true;
-    for (size_t i = 0; i < 4; ++i) {
-      const uint32_t d = static_cast<uint32_t>(static_cast<unsigned char>(line[i])) - 0x30;
-      digits = digits && d < 64;
-      v = (v << 6) | (d & 63);
-    }
-    if (digits) {
-      EntryCode c;
-      c.entry_flag = static_cast<int>(v / 10000000);
-      v -= static_cast<uint32_t>(c.entry_flag) * 10000000;
-      c.level = static_cast<int>(v / 100000);
-      c.record_number = v - static_cast<uint32_t>(c.level) * 100000;
-      return c;
-    }
+// Decodes a code of four base-64 digits directly; false (and out untouched) when the first
+// four characters are not all digits or fewer than four are given.
+inline bool get_direct_line_code(const char* line, size_t length, EntryCode& out) {
+  if (length < 4) return false;
+  uint32_t v = 0;
+  bool digits = true;
+  for (size_t i = 0; i < 4; ++i) {
+    const uint32_t d = static_cast<uint32_t>(static_cast<unsigned char>(line[i])) - 0x30;
+    digits = digits && d < 64;
+    v = (v << 6) | (d & 63);
   }
+  if (!digits) return false;
+  out.entry_flag = static_cast<int>(v / 10000000);
+  v -= static_cast<uint32_t>(out.entry_flag) * 10000000;
+  out.level = static_cast<int>(v / 100000);
+  out.record_number = v - static_cast<uint32_t>(out.level) * 100000;
+  return true;
+}
+
+inline EntryCode get_line_code(const char* line, size_t length) {
+  EntryCode c;
+  if (get_direct_line_code(line, length, c)) return c;
   return decode_entry_code(std::string_view(line, length));
 }
 

@@ -65,37 +65,14 @@ class Pass {
       if (!previous_file) stop_cant_open(platform_.out, state_.previous_run_name);
     }
     std::unique_ptr<WriteFile> output = create_output();
-    std::unique_ptr<RunWriter> writer = settings_.run_form.writer(*output);
-
-    std::unique_ptr<RunReader> previous;
-    bool previous_current = false;
-    if (has_previous) {
-      previous = settings_.run_form.reader(*previous_file);
-      previous_current = previous->read_next(previous_entry_);
+    if (!settings_.run_form.merge(state_.chunk_table, settings_.order, previous_file.get(),
+                                  *output)) {
+      stop_write_error(output);
     }
-
-    const ChunkTable& table = state_.chunk_table;
-    const size_t count = table.entry_count();
-    size_t i = 0;
-    while (i < count || previous_current) {
-      bool written;
-      // A chunk entry goes first only when it is strictly smaller: ties go to the previous run.
-      if (i < count && (!previous_current || settings_.order(table.entry(i), previous_entry_))) {
-        written = writer->emit(table.entry(i));
-        ++i;
-      } else {
-        written = writer->emit(previous_entry_);
-        previous_current = previous->read_next(previous_entry_);
-      }
-      if (!written) stop_write_error(output);
-    }
-
     if (has_previous) {
-      previous.reset();
       previous_file.reset();
       platform_.fs.remove(state_.previous_run_name);
     }
-    writer.reset();
     // A run is complete when closed; the index file when moved onto its name.
     if (!output->commit()) stop_write_error(output);
     state_.previous_run_name = state_.output_name;
@@ -104,7 +81,6 @@ class Pass {
   BuilderState& state_;
   const EngineSettings& settings_;
   const EnginePlatform& platform_;
-  EntryBuffer previous_entry_;
   bool writing_index_ = false;
 };
 

@@ -17,6 +17,7 @@ namespace {
 
 using testing::FailingWriteFileSystem;
 using testing::MemoryFileSystem;
+using testing::WriteLogFileSystem;
 
 // Places one entry per record from a list of keys; the record number is the key's position.
 // The hierarchy file is only there to be counted; the step does not read it.
@@ -214,43 +215,11 @@ TEST(SortMergeEngine, FailedCloseCountsAsAFailedWrite) {
   }
 }
 
-// Records, for every write, the file it went to.
-class WriteLogFileSystem : public MemoryFileSystem {
- public:
-  std::vector<std::string> writes;
-  std::unique_ptr<WriteFile> replace(const std::string& name) override {
-    return log(name, MemoryFileSystem::replace(name));
-  }
-  std::unique_ptr<WriteFile> create_new(const std::string& name) override {
-    return log(name, MemoryFileSystem::create_new(name));
-  }
-
- private:
-  class File : public WriteFile {
-   public:
-    File(std::unique_ptr<WriteFile> inner, std::vector<std::string>& writes, std::string name)
-        : inner_(std::move(inner)), writes_(writes), name_(std::move(name)) {}
-    bool write(const void* b, size_t n) override {
-      writes_.push_back(name_);
-      return inner_->write(b, n);
-    }
-    bool close() override { return inner_->close(); }
-    bool commit() override { return inner_->commit(); }
-
-   private:
-    std::unique_ptr<WriteFile> inner_;
-    std::vector<std::string>& writes_;
-    std::string name_;
-  };
-  std::unique_ptr<WriteFile> log(const std::string& name, std::unique_ptr<WriteFile> f) {
-    if (!f) return f;
-    return std::make_unique<File>(std::move(f), writes, name);
-  }
-};
-
 TEST(SortMergeEngine, EveryFailedWriteOrCloseOfASmallRunStopsWithoutACutFile) {
   // Seven records in chunks of two: four passes, three temporary runs (qz000042, then
-  // qza00042 beside it, then qz000042 again) and the index file.
+  // qza00042 beside it, then qz000042 again) and the index file. Every chunk entry is one
+  // write, and so is every stretch of the previous run taken in a row: pass 1 writes b g;
+  // pass 2 a, b, e, g; pass 3 a b, c, d, e g; pass 4 a b c d e, f, g.
   const std::vector<std::string> keys = {"g", "b", "e", "a", "d", "c", "f"};
   const BinaryRunForm binary;
   const TextRunForm text;
@@ -262,7 +231,7 @@ TEST(SortMergeEngine, EveryFailedWriteOrCloseOfASmallRunStopsWithoutACutFile) {
     clean.state.record_total = 7;
     clean.run(logged, clean_step, 2, *form);
     ASSERT_EQ(clean.status, 0) << form_name;
-    ASSERT_EQ(logged.writes.size(), 2u + 4 + 6 + 7) << form_name;
+    ASSERT_EQ(logged.writes.size(), 2u + 4 + 4 + 3) << form_name;
     const std::string whole_index = logged.files["P.qze"];
 
     // The write that fails, or the file whose close fails.

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <array>
-#include <vector>
+#include <optional>
+#include <string_view>
 
+#include "indexers/entry_order.h"
+#include "indexers/run_buffer.h"
 #include "indexers/run_form.h"
 
 // The text form: one line per element, the four-character entry code of the element's level,
@@ -10,18 +13,18 @@
 //
 // Runs are read and written in DOS text mode exactly as TextReader and TextWriter
 // (common/text_file.h) do it, with the per-line work kept inside this file: a pass rewrites
-// the whole run, so the byte loop is inlined here rather than called per character.
+// the whole run, so lines are found and decoded where they lie in the read buffer.
 namespace qz {
 
 // The longest line a reader of the text form takes at once.
 inline constexpr size_t kTextRunLineMax = 109;
 
-class TextRunWriter : public RunWriter {
+class TextRunWriter {
  public:
   explicit TextRunWriter(WriteFile& file) : file_(file) {}
   // Writes the element's line. An element whose key begins with "0" (a deleted record) is
-  // consumed without writing anything.
-  bool emit(const EntryBuffer& taken) override;
+  // consumed without writing anything. False when the write failed.
+  bool emit(const EntryBuffer& taken);
 
  private:
   WriteFile& file_;
@@ -29,44 +32,62 @@ class TextRunWriter : public RunWriter {
   std::array<char, 4 + 100 + 2> line_{};
 };
 
-class TextRunReader : public RunReader {
+// Reads a text run back: one line of at most 109 characters at a time; its line end is
+// removed, level, flag and record number come from its first four characters and the key is
+// the rest (up to a NUL). No line ends the run.
+//
+// A merge copies the lines it takes as they were read when they are lines as this form writes
+// them (a code of flag 0, a key of at most 100 characters that neither begins with "0" nor
+// holds a NUL, CR LF): written anew they would be the same bytes. Any other line is written
+// anew from its entry. The text index order is applied to a line where it lies; any other
+// order gets the line's decoded entry.
+class TextRunReader {
  public:
-  explicit TextRunReader(ReadFile& file) : file_(file) {}
-  // Reads one line of at most 109 characters; its line end is removed, level, flag and record
-  // number come from its first four characters and the key is the rest. No line ends the run.
-  bool read_next(EntryBuffer& entry) override;
+  explicit TextRunReader(ReadFile& file, WriteFile* copy_to = nullptr, EntryOrder order = nullptr);
 
-  // One line as C's fgets reads it in text mode into a buffer of max_chars + 1 bytes: a CR
-  // right before LF is dropped, at most max_chars characters are taken, the LF is kept.
-  // Returns the number of characters; 0 when nothing was left to read.
+  // Reads the next line into entry; false at the end of the run.
+  bool read_next(EntryBuffer& entry) {
+    if (!next()) return false;
+    decode(entry);
+    return true;
+  }
+
+  // One line as C's fgets reads it in text mode into a buffer of max_chars + 1 bytes
+  // (max_chars at most kTextRunLineMax): a CR right before LF is dropped, at most max_chars
+  // characters are taken, the LF is kept. Returns the number of characters; 0 when nothing was
+  // left to read.
   size_t read_piece(char* out, size_t max_chars);
 
- private:
-  int next_byte() {
-    if (pos_ == end_ && !refill()) return -1;
-    return static_cast<unsigned char>(buf_[pos_++]);
-  }
-  bool next_is_lf() {
-    if (pos_ == end_ && !refill()) return false;
-    return buf_[pos_] == '\n';
-  }
-  bool refill();
+  // The merge's side (run_merge.h), with the output and the order given at construction.
+  bool next();
+  bool after(const EntryBuffer& chunk_entry);
+  bool take();
+  bool flush() { return buffer_.flush(); }
 
-  ReadFile& file_;
-  std::vector<char> buf_ = std::vector<char>(1 << 16);
-  size_t pos_ = 0;
-  size_t end_ = 0;
-  std::array<char, kTextRunLineMax> line_{};
+ private:
+  void decode(EntryBuffer& entry) const;
+  uint32_t record_number() const;
+
+  RunBuffer buffer_;
+  EntryOrder order_;
+  bool key_order_;                         // the order is the text index order
+  std::optional<TextRunWriter> rewriter_;  // for lines taken that are not as written
+  std::array<char, kTextRunLineMax> piece_{};
+
+  // The line read last, without its line end: in the read buffer, or in piece_.
+  const char* text_ = nullptr;
+  size_t length_ = 0;
+  const char* key_ = nullptr;
+  size_t key_length_ = 0;  // up to a NUL
+  bool as_written_ = false;
+  EntryBuffer decoded_;  // the line's entry, for other orders and lines written anew
+  bool decoded_current_ = false;
 };
 
 class TextRunForm : public RunForm {
  public:
-  std::unique_ptr<RunWriter> writer(WriteFile& file) const override {
-    return std::make_unique<TextRunWriter>(file);
-  }
-  std::unique_ptr<RunReader> reader(ReadFile& file) const override {
-    return std::make_unique<TextRunReader>(file);
-  }
+  bool merge(const ChunkTable& chunk, EntryOrder order, ReadFile* previous,
+             WriteFile& out) const override;
 };
 
 }  // namespace qz

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ using testing::MemoryFileSystem;
 using testing::reference_text_index;
 using testing::ShrunkFileSystem;
 using testing::TestRecord;
+using testing::WriteLogFileSystem;
 
 struct Outcome {
   int status;
@@ -221,24 +223,33 @@ TEST(Textindexer, NoFreeTemporaryNameStops) {
 }
 
 TEST(Textindexer, FailedWriteOfATemporaryRunOrTheIndex) {
-  // 2500 records: passes of 1000, 1000 and 500; one line per write.
+  // 2500 records: passes of 1000, 1000 and 500, into qz000042, qza00042 and the index file.
+  // The first write of the first run fails, the last of the second, the first of the index.
   struct Case {
     const char* name;
-    size_t failing_write;
     std::string failed;
+    size_t nth_write;  // of that file; 0 for its last
     std::vector<std::string> left;
   };
   const Case cases[] = {
-      {"first temporary run", 1, "qz000042", {}},
-      {"second temporary run", 1000 + 2000, "qza00042", {"qz000042"}},
-      {"index file", 1000 + 2000 + 1, "P.qze", {"qza00042"}},
+      {"first temporary run", "qz000042", 1, {}},
+      {"second temporary run", "qza00042", 0, {"qz000042"}},
+      {"index file", "P.qze", 1, {"qza00042"}},
   };
   std::vector<TestRecord> records;
   for (int i = 0; i < 2500; ++i) records.push_back({"K" + std::to_string(i)});
+  WriteLogFileSystem logged;
+  logged.files = Project(records).fs.files;
+  ASSERT_EQ(run(logged).status, 0);
   for (const Case& c : cases) {
+    size_t nth = c.nth_write;
+    if (nth == 0)
+      nth = static_cast<size_t>(std::count(logged.writes.begin(), logged.writes.end(), c.failed));
+    const size_t failing_write = logged.nth_write_to(c.failed, nth);
+    ASSERT_NE(failing_write, 0u) << c.name;
     Project p(records);
     p.fs.files["P.qze"] = "old index";
-    FailingWriteFileSystem fs(p.fs, c.failing_write);
+    FailingWriteFileSystem fs(p.fs, failing_write);
     const Outcome r = run(fs);
     EXPECT_EQ(r.status, 10) << c.name;
     EXPECT_EQ(r.out, "Error writing " + c.failed + "\n\n") << c.name;

@@ -91,7 +91,51 @@ class FailingWriteFile : public WriteFileWrapper {
   bool failed_ = false;
 };
 
+class LoggedWriteFile : public WriteFile {
+ public:
+  LoggedWriteFile(std::unique_ptr<WriteFile> inner, std::vector<std::string>& writes,
+                  std::string name)
+      : inner_(std::move(inner)), writes_(writes), name_(std::move(name)) {}
+  bool write(const void* b, size_t n) override {
+    writes_.push_back(name_);
+    return inner_->write(b, n);
+  }
+  bool close() override { return inner_->close(); }
+  bool commit() override { return inner_->commit(); }
+
+ private:
+  std::unique_ptr<WriteFile> inner_;
+  std::vector<std::string>& writes_;
+  std::string name_;
+};
+
 }  // namespace
+
+std::unique_ptr<WriteFile> WriteLogFileSystem::create(const std::string& name) {
+  auto f = MemoryFileSystem::create(name);
+  if (!f) return f;
+  return std::make_unique<LoggedWriteFile>(std::move(f), writes, name);
+}
+
+std::unique_ptr<WriteFile> WriteLogFileSystem::replace(const std::string& name) {
+  auto f = MemoryFileSystem::replace(name);
+  if (!f) return f;
+  return std::make_unique<LoggedWriteFile>(std::move(f), writes, name);
+}
+
+std::unique_ptr<WriteFile> WriteLogFileSystem::create_new(const std::string& name) {
+  auto f = MemoryFileSystem::create_new(name);
+  if (!f) return f;
+  return std::make_unique<LoggedWriteFile>(std::move(f), writes, name);
+}
+
+size_t WriteLogFileSystem::nth_write_to(const std::string& name, size_t n) const {
+  size_t seen = 0;
+  for (size_t i = 0; i < writes.size(); ++i) {
+    if (writes[i] == name && ++seen == n) return i + 1;
+  }
+  return 0;
+}
 
 std::unique_ptr<ReadFile> MemoryFileSystem::open_read(const std::string& name) {
   calls.push_back("open_read " + name);

@@ -29,6 +29,20 @@ class MemoryFileSystem : public FileSystem {
   bool remove(const std::string& name) override;
 };
 
+// Files in memory as MemoryFileSystem holds them, with the file of every write recorded in
+// `writes`, in order: the Nth entry names the file that the Nth write went to.
+class WriteLogFileSystem : public MemoryFileSystem {
+ public:
+  std::vector<std::string> writes;
+
+  std::unique_ptr<WriteFile> create(const std::string& name) override;
+  std::unique_ptr<WriteFile> replace(const std::string& name) override;
+  std::unique_ptr<WriteFile> create_new(const std::string& name) override;
+  // The number (from 1, over all files) of the nth write (from 1) to the file; 0 when the file
+  // received fewer.
+  size_t nth_write_to(const std::string& name, size_t n) const;
+};
+
 // Passes every call to another file system, but the Nth write (counting from 1, over all
 // files) and every write after it, to any file, fail, as on a full disk.
 class FailingWriteFileSystem : public FileSystemWrapper {
