@@ -1,21 +1,67 @@
 #include "indexers/binary_run.h"
 
-#include <cstring>
 #include <optional>
 
 #include "indexers/run_merge.h"
 
 namespace qz {
 
-bool BinaryRunReader::next() {
+static_assert(sizeof(EntryBuffer) == index_layout::kSize,
+              "entry buffers lie in a binary run's read buffer exactly as in the file");
+
+size_t BinaryRunReader::buffered_entries() {
   const std::string_view bytes = buffer_.unread(index_layout::kSize);
-  if (bytes.size() < index_layout::kSize) return false;
-  // A key without a NUL inside its field ends at its last byte, in the copy that is written
-  // again as well.
-  buffer_.unread_data()[index_layout::kSize - 1] = 0;
-  std::memcpy(current_.bytes(), bytes.data(), index_layout::kSize);
+  if (buffer_.reads() != terminated_) {
+    // Every entry now in the buffer came with this read, or was moved to the front for it.
+    char* first = buffer_.data() + buffer_.position();
+    for (size_t at = 0; at + index_layout::kSize <= bytes.size(); at += index_layout::kSize) {
+      first[at + index_layout::kSize - 1] = 0;
+    }
+    terminated_ = buffer_.reads();
+  }
+  return bytes.size() / index_layout::kSize;
+}
+
+bool BinaryRunReader::read_next(EntryBuffer& entry) {
+  if (buffered_entries() == 0) return false;
+  entry = buffered(0);
   buffer_.consume(index_layout::kSize);
   return true;
+}
+
+bool BinaryRunReader::take_up_to(const EntryBuffer& chunk_entry) {
+  for (;;) {
+    const size_t n = buffered_entries();
+    if (n == 0 || order_(chunk_entry, buffered(0))) return !buffer_.write_failed();
+    // Entry lo is taken; the first entry that the chunk entry comes before is sought beyond
+    // it, in steps that double, then by halving.
+    size_t lo = 0;
+    size_t step = 1;
+    while (lo + step < n && !order_(chunk_entry, buffered(lo + step))) {
+      lo += step;
+      step *= 2;
+    }
+    size_t hi = lo + step < n ? lo + step : n;
+    while (hi - lo > 1) {
+      const size_t mid = lo + (hi - lo) / 2;
+      if (order_(chunk_entry, buffered(mid))) {
+        hi = mid;
+      } else {
+        lo = mid;
+      }
+    }
+    buffer_.consume(hi * index_layout::kSize);
+    buffer_.take();
+    if (hi < n) return !buffer_.write_failed();
+  }
+}
+
+bool BinaryRunReader::take_rest() {
+  while (const size_t n = buffered_entries()) {
+    buffer_.consume(n * index_layout::kSize);
+    buffer_.take();
+  }
+  return !buffer_.write_failed();
 }
 
 bool BinaryRunForm::merge(const ChunkTable& chunk, EntryOrder order, ReadFile* previous,

@@ -19,33 +19,36 @@ class BinaryRunWriter {
 };
 
 // Reads a binary run back. A read that delivers nothing ends the run, and so does one that
-// delivers less than a whole entry: a cut entry is never taken for one. Entries are taken in
-// the form their writer gave them, and a merge copies those it takes as they were read.
+// delivers less than a whole entry: a cut entry is never taken for one. A key without a NUL
+// inside its field ends at the field's last byte. Entries are otherwise taken in the form
+// their writer gave them: a merge copies those it takes as they were read.
+//
+// The entries lie in the read buffer as entry buffers, sorted in the merge's order, so the
+// merge finds the end of the entries it takes before a chunk entry by a galloping search
+// among those buffered instead of comparing each one.
 class BinaryRunReader {
  public:
   explicit BinaryRunReader(ReadFile& file, WriteFile* copy_to = nullptr, EntryOrder order = nullptr)
       : buffer_(file, index_layout::kSize, copy_to), order_(order) {}
 
   // Reads the next entry into entry; false at the end of the run.
-  bool read_next(EntryBuffer& entry) {
-    if (!next()) return false;
-    entry = current_;
-    return true;
-  }
+  bool read_next(EntryBuffer& entry);
 
   // The merge's side (run_merge.h), with the output and the order given at construction.
-  bool next();
-  bool after(const EntryBuffer& chunk_entry) const { return order_(chunk_entry, current_); }
-  bool take() {
-    buffer_.take();
-    return !buffer_.write_failed();
-  }
+  bool take_up_to(const EntryBuffer& chunk_entry);
+  bool take_rest();
   bool flush() { return buffer_.flush(); }
 
  private:
-  RunBuffer buffer_;
+  // The whole entries buffered from the read position, reading on when there is none.
+  size_t buffered_entries();
+  const EntryBuffer& buffered(size_t i) const {
+    return buffer_.unit_at(buffer_.position() + i * index_layout::kSize);
+  }
+
+  RunBuffer<EntryBuffer> buffer_;
   EntryOrder order_;
-  EntryBuffer current_;
+  uint64_t terminated_ = 0;  // the reads whose entries have their key fields terminated
 };
 
 class BinaryRunForm : public RunForm {

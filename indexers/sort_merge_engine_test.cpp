@@ -137,7 +137,9 @@ TEST(SortMergeEngine, PreviousRunThatIsGoneStops) {
 }
 
 TEST(SortMergeEngine, FailedWriteDeletesTheFileBeingWrittenOnly) {
-  // Three passes of two, two and one record; every write is one entry.
+  // Three passes of two, two and one record. Every chunk entry is one write, and so is every
+  // stretch of the previous run taken in a row: pass 1 writes a, b; pass 2 a b, c, d; pass 3
+  // a b c d, e.
   const std::vector<std::string> keys = {"b", "a", "d", "c", "e"};
   struct Case {
     const char* name;
@@ -148,7 +150,7 @@ TEST(SortMergeEngine, FailedWriteDeletesTheFileBeingWrittenOnly) {
   const Case cases[] = {
       {"first run", 1, "qz000042", {}},
       {"second run", 4, "qza00042", {"qz000042"}},
-      {"index file", 8, "P.qze", {"qza00042"}},
+      {"index file", 6, "P.qze", {"qza00042"}},
   };
   for (const Case& c : cases) {
     KeyListStep step(keys);

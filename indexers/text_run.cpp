@@ -1,5 +1,7 @@
 #include "indexers/text_run.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "indexers/line_code.h"
@@ -7,8 +9,49 @@
 
 namespace qz {
 namespace {
+
 constexpr size_t kCodeLength = 4;
+
+// The position of the first LF among the first `window` bytes at p (window when there is
+// none), and whether a NUL stands before it. Eight bytes are looked at a time: p may be read
+// up to seven bytes beyond the window (the read buffer has room for them). A byte equal to
+// b is found in a word by the zero-byte test on the word XOR b: its lowest flagged byte is
+// exact, and so is the test whether any byte below a position is zero.
+// The value of a code from its four digits, each less 0x30, the first in the lowest byte.
+inline uint32_t code_value(uint32_t d) {
+  return (d & 63) << 18 | (d >> 8 & 63) << 12 | (d >> 16 & 63) << 6 | (d >> 24 & 63);
 }
+
+inline size_t find_line_end(const char* p, size_t window, bool& nul) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighs = 0x8080808080808080u;
+    for (size_t i = 0; i < window; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, p + i, sizeof word);
+      const uint64_t lf_word = word ^ (kOnes * '\n');
+      const uint64_t lfs = (lf_word - kOnes) & ~lf_word & kHighs;
+      const uint64_t nuls = (word - kOnes) & ~word & kHighs;
+      if (lfs != 0) {
+        const size_t at = i + static_cast<size_t>(std::countr_zero(lfs)) / 8;
+        const uint64_t below = (lfs & (0 - lfs)) - 1;  // the bits of the bytes before the LF
+        nul = nul || (nuls & below) != 0;
+        return at < window ? at : window;
+      }
+      nul = nul || nuls != 0;
+    }
+    return window;
+  } else {
+    size_t lf = 0;
+    while (lf < window && p[lf] != '\n') {
+      nul = nul || p[lf] == 0;
+      ++lf;
+    }
+    return lf;
+  }
+}
+
+}  // namespace
 
 bool TextRunWriter::emit(const EntryBuffer& taken) {
   const char* key = taken.key();
@@ -24,7 +67,7 @@ bool TextRunWriter::emit(const EntryBuffer& taken) {
 }
 
 TextRunReader::TextRunReader(ReadFile& file, WriteFile* copy_to, EntryOrder order)
-    : buffer_(file, kTextRunLineMax + 1, copy_to),
+    : buffer_(file, kTextRunLineMax + 1 + kLookAhead, copy_to),
       order_(order),
       key_order_(order == text_index_before) {
   if (copy_to != nullptr) rewriter_.emplace(*copy_to);
@@ -63,12 +106,16 @@ bool TextRunReader::next() {
   decoded_current_ = false;
   const std::string_view bytes = buffer_.unread(kTextRunLineMax + 1);
   const size_t window = bytes.size() < kTextRunLineMax + 1 ? bytes.size() : kTextRunLineMax + 1;
-  const void* found = std::memchr(bytes.data(), '\n', window);
-  const size_t lf = found ? static_cast<size_t>(static_cast<const char*>(found) - bytes.data()) : 0;
-  const bool crlf = found && lf > 0 && bytes[lf - 1] == '\r';
-  if (found && (crlf ? lf : lf + 1) <= kTextRunLineMax) {
+  // One pass over the bytes finds the line end and tells whether a NUL stands before it.
+  const char* p = bytes.data();
+  bool nul = false;
+  const size_t lf = find_line_end(p, window, nul);
+  const bool found = lf < window;
+  const bool crlf = found && lf > 0 && p[lf - 1] == '\r';
+  bool whole = found && (crlf ? lf : lf + 1) <= kTextRunLineMax;
+  if (whole) {
     // The line lies whole in the buffer and is one piece: it is decoded where it lies.
-    text_ = bytes.data();
+    text_ = p;
     length_ = crlf ? lf - 1 : lf;
     buffer_.consume(lf + 1);
   } else {
@@ -78,14 +125,18 @@ bool TextRunReader::next() {
     if (piece_[n - 1] == '\n') --n;
     text_ = piece_.data();
     length_ = n;
+    nul = std::memchr(text_, 0, n) != nullptr;
   }
   const size_t key_start = length_ < kCodeLength ? length_ : kCodeLength;
   key_ = text_ + key_start;
   const size_t whole_key = length_ - key_start;
-  const void* nul = std::memchr(key_, 0, whole_key);
-  key_length_ = nul ? static_cast<size_t>(static_cast<const char*>(nul) - key_) : whole_key;
+  key_length_ = whole_key;
+  if (nul) {
+    const void* at = std::memchr(key_, 0, whole_key);
+    if (at != nullptr) key_length_ = static_cast<size_t>(static_cast<const char*>(at) - key_);
+  }
   EntryCode code;
-  as_written_ = text_ != piece_.data() && crlf && !nul && key_start == kCodeLength &&
+  as_written_ = whole && crlf && !nul && key_start == kCodeLength &&
                 whole_key <= index_layout::kMaxKeyLength && (whole_key == 0 || key_[0] != '0') &&
                 get_direct_line_code(text_, length_, code) && code.entry_flag == 0;
   return true;
@@ -130,6 +181,184 @@ bool TextRunReader::take() {
   if (!decoded_current_) decode(decoded_);
   decoded_current_ = true;
   return rewriter_->emit(decoded_);
+}
+
+namespace {
+
+// A line of a text run as this form writes it, found where it lies in the read buffer.
+struct WrittenLine {
+  size_t lf;        // position of its LF: the line takes lf + 1 bytes
+  uint32_t digits;  // its code's four digits, each less 0x30, the first in the lowest byte
+};
+
+// Checks the line at `line` among `window` bytes (the words read may reach seven bytes
+// beyond them): a code of four digits ('0' to 'o') of a value below 10,000,000 (flag 0), a key
+// of at most 100 characters that does not begin with "0", CR LF, no NUL, so at most 109
+// characters read. Words of eight bytes are read in memory order: little-endian only.
+bool written_line(const char* line, size_t window, WrittenLine& out) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  uint64_t first;
+  std::memcpy(&first, line, sizeof first);
+  const auto code = static_cast<uint32_t>(first);
+  if ((code & 0x80808080u) != 0 ||
+      (((code & 0x7F7F7F7Fu) + 0x10101010u) & 0xC0C0C0C0u) != 0x40404040u) {
+    return false;
+  }
+  const uint32_t d = code - 0x30303030u;
+  // 10,000,000 is 38 * 64^3 + 38,528: a first digit below 38 is flag 0 whatever follows.
+  if ((d & 63) >= 38 && code_value(d) >= 10000000) return false;
+  if (static_cast<char>(first >> 32) == '0') return false;
+  // The line end: the first LF, with no NUL before it.
+  size_t lf = window;
+  bool nul = false;
+  uint64_t word = first;
+  for (size_t i = 0; i < window;) {
+    const uint64_t lf_word = word ^ (kOnes * '\n');
+    const uint64_t lfs = (lf_word - kOnes) & ~lf_word & kHighs;
+    const uint64_t nuls = (word - kOnes) & ~word & kHighs;
+    if (lfs != 0) {
+      lf = i + static_cast<size_t>(std::countr_zero(lfs)) / 8;
+      nul = nul || (nuls & ((lfs & (0 - lfs)) - 1)) != 0;
+      break;
+    }
+    nul = nul || nuls != 0;
+    i += 8;
+    std::memcpy(&word, line + i, sizeof word);
+  }
+  if (lf >= window || lf < kCodeLength + 1 || nul || line[lf - 1] != '\r') return false;
+  if (lf - 1 - kCodeLength > index_layout::kMaxKeyLength) return false;
+  out = {lf, d};
+  return true;
+}
+
+// The text index order between a chunk entry and a line as written: the keys byte by byte as
+// unsigned values (the chunk key ends at its NUL, the line's before its CR: a prefix first),
+// then the record numbers.
+bool chunk_before_line(const EntryBuffer& chunk_entry, const char* line, const WrittenLine& w) {
+  const auto* a = reinterpret_cast<const unsigned char*>(chunk_entry.key());
+  const auto* b = reinterpret_cast<const unsigned char*>(line + kCodeLength);
+  const size_t key_length = w.lf - 1 - kCodeLength;
+  size_t i = 0;
+  while (i < key_length && a[i] == b[i]) ++i;
+  const unsigned ca = a[i];
+  const unsigned cb = i < key_length ? b[i] : 0;
+  if (ca != cb) return ca < cb;
+  return chunk_entry.record_number() < code_value(w.digits) % 100000;
+}
+
+}  // namespace
+
+size_t TextRunReader::skip_written_lines(const EntryBuffer& chunk_entry, size_t from) {
+  const std::string_view bytes = buffer_.unread(0);
+  const char* p = bytes.data();
+  // Only whole lines are looked at: those up to the last LF buffered.
+  const void* last_lf = memrchr(p, '\n', bytes.size());
+  if (last_lf == nullptr) return from;
+  const size_t lines_end = static_cast<size_t>(static_cast<const char*>(last_lf) - p) + 1;
+  // The first line that starts after position `at` and before `limit`, checked and compared:
+  // 1 when the chunk entry comes before it, 0 when not, -1 when there is none or it is not a
+  // line as written. Its start is left in `start`.
+  size_t start = 0;
+  const auto probe = [&](size_t at, size_t limit) {
+    const void* lf = std::memchr(p + at, '\n', limit - at);
+    if (lf == nullptr) return -1;
+    start = static_cast<size_t>(static_cast<const char*>(lf) - p) + 1;
+    if (start >= limit) return -1;
+    const size_t left = bytes.size() - start;
+    WrittenLine w;
+    if (!written_line(p + start, left < kTextRunLineMax + 1 ? left : kTextRunLineMax + 1, w)) {
+      return -1;
+    }
+    return chunk_before_line(chunk_entry, p + start, w) ? 1 : 0;
+  };
+  // lo: the start of a line known to be taken; hi: of one known not to be, or the end of the
+  // whole lines. Steps that double find hi, halving brings lo close to it.
+  size_t lo = from;
+  size_t hi = lines_end;
+  for (size_t step = kSkipStep; lo + step < lines_end; step *= 2) {
+    const int r = probe(lo + step, lines_end);
+    if (r < 0) return lo;
+    if (r > 0) {
+      hi = start;
+      break;
+    }
+    lo = start;
+  }
+  while (hi - lo > kSkipStep) {
+    const int r = probe(lo + (hi - lo) / 2, hi);
+    if (r < 0) break;
+    if (r > 0) {
+      hi = start;
+    } else {
+      lo = start;
+    }
+  }
+  return lo;
+}
+
+bool TextRunReader::take_written_lines(const EntryBuffer* chunk_entry) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  const std::string_view bytes = buffer_.unread(0);
+  const char* p = bytes.data();
+  size_t taken = 0;
+  bool stopped = false;
+  bool skipped = false;
+  for (;;) {
+    // The line is looked at as next() would look at it: with a window of 110 bytes, or of all
+    // that is left at the end of the run.
+    const size_t left = bytes.size() - taken;
+    if (left <= kTextRunLineMax && !buffer_.at_end()) break;
+    const size_t window = left < kTextRunLineMax + 1 ? left : kTextRunLineMax + 1;
+    const char* line = p + taken;
+    WrittenLine w;
+    if (!written_line(line, window, w)) break;
+    if (chunk_entry != nullptr && chunk_before_line(*chunk_entry, line, w)) {
+      stopped = true;
+      break;
+    }
+    if (chunk_entry != nullptr && !skipped) {
+      // The run is sorted in the order: past this line, the last line before the chunk
+      // entry's place is searched for, and the lines up to it are taken as they lie.
+      skipped = true;
+      const size_t to = skip_written_lines(*chunk_entry, taken);
+      if (to != taken) {
+        taken = to;
+        continue;
+      }
+    }
+    taken += w.lf + 1;
+  }
+  if (taken > 0) {
+    buffer_.consume(taken);
+    buffer_.take();
+  }
+  return stopped;
+}
+
+bool TextRunReader::take_up_to(const EntryBuffer& chunk_entry) {
+  for (;;) {
+    if (!current_) {
+      if (key_order_ && take_written_lines(&chunk_entry)) return !buffer_.write_failed();
+      current_ = next();
+      if (!current_) return !buffer_.write_failed();
+    }
+    if (after(chunk_entry)) return !buffer_.write_failed();
+    if (!take()) return false;
+    current_ = false;
+  }
+}
+
+bool TextRunReader::take_rest() {
+  for (;;) {
+    if (!current_) {
+      take_written_lines(nullptr);
+      current_ = next();
+      if (!current_) return !buffer_.write_failed();
+    }
+    if (!take()) return false;
+    current_ = false;
+  }
 }
 
 bool TextRunForm::merge(const ChunkTable& chunk, EntryOrder order, ReadFile* previous,

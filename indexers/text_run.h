@@ -59,16 +59,34 @@ class TextRunReader {
   size_t read_piece(char* out, size_t max_chars);
 
   // The merge's side (run_merge.h), with the output and the order given at construction.
-  bool next();
-  bool after(const EntryBuffer& chunk_entry);
-  bool take();
+  bool take_up_to(const EntryBuffer& chunk_entry);
+  bool take_rest();
   bool flush() { return buffer_.flush(); }
 
  private:
+  // Reads the next line; false at the end of the run.
+  bool next();
+  // The chunk entry comes strictly before the line read last.
+  bool after(const EntryBuffer& chunk_entry);
+  // The line read last goes to the output.
+  bool take();
+  // The text index order's fast way: takes, as they were read and without reading on, the
+  // lines from the read position on that are lines as written and that the chunk entry (none:
+  // every line) does not come strictly before. True when it stopped at a line that the chunk
+  // entry comes before; false at any other line, or at the end of the buffered bytes.
+  bool take_written_lines(const EntryBuffer* chunk_entry);
+  // From the line at `from` bytes past the read position, which is to be taken, the start of
+  // a later line that is to be taken too, found by probing the lines of the sorted run in
+  // steps that double and then halve; the lines between are taken without looking at them:
+  // a run is this program's own file, written moments before in this form. Returns `from`
+  // when it finds none.
+  size_t skip_written_lines(const EntryBuffer& chunk_entry, size_t from);
+  static constexpr size_t kSkipStep = 64;
   void decode(EntryBuffer& entry) const;
   uint32_t record_number() const;
 
-  RunBuffer buffer_;
+  static constexpr size_t kLookAhead = 8;  // bytes read beyond a line's window
+  RunBuffer<> buffer_;
   EntryOrder order_;
   bool key_order_;                         // the order is the text index order
   std::optional<TextRunWriter> rewriter_;  // for lines taken that are not as written
@@ -80,7 +98,8 @@ class TextRunReader {
   const char* key_ = nullptr;
   size_t key_length_ = 0;  // up to a NUL
   bool as_written_ = false;
-  EntryBuffer decoded_;  // the line's entry, for other orders and lines written anew
+  bool current_ = false;  // the line read last is not taken yet
+  EntryBuffer decoded_;   // the line's entry, for other orders and lines written anew
   bool decoded_current_ = false;
 };
 
