@@ -12,16 +12,16 @@ namespace {
 
 constexpr size_t kCodeLength = 4;
 
-// The position of the first LF among the first `window` bytes at p (window when there is
-// none), and whether a NUL stands before it. Eight bytes are looked at a time: p may be read
-// up to seven bytes beyond the window (the read buffer has room for them). A byte equal to
-// b is found in a word by the zero-byte test on the word XOR b: its lowest flagged byte is
-// exact, and so is the test whether any byte below a position is zero.
 // The value of a code from its four digits, each less 0x30, the first in the lowest byte.
 inline uint32_t code_value(uint32_t d) {
   return (d & 63) << 18 | (d >> 8 & 63) << 12 | (d >> 16 & 63) << 6 | (d >> 24 & 63);
 }
 
+// The position of the first LF among the first `window` bytes at p (window when there is
+// none), and whether a NUL stands before it. Eight bytes are looked at a time: p may be read
+// up to seven bytes beyond the window (the read buffer has room for them). A byte equal to
+// b is found in a word by the zero-byte test on the word XOR b: its lowest flagged byte is
+// exact, and so is the test whether any byte below a position is zero.
 inline size_t find_line_end(const char* p, size_t window, bool& nul) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t kOnes = 0x0101010101010101u;
@@ -196,8 +196,6 @@ struct WrittenLine {
 // of at most 100 characters that does not begin with "0", CR LF, no NUL, so at most 109
 // characters read. Words of eight bytes are read in memory order: little-endian only.
 bool written_line(const char* line, size_t window, WrittenLine& out) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHighs = 0x8080808080808080u;
   uint64_t first;
   std::memcpy(&first, line, sizeof first);
   const auto code = static_cast<uint32_t>(first);
@@ -209,23 +207,8 @@ bool written_line(const char* line, size_t window, WrittenLine& out) {
   // 10,000,000 is 38 * 64^3 + 38,528: a first digit below 38 is flag 0 whatever follows.
   if ((d & 63) >= 38 && code_value(d) >= 10000000) return false;
   if (static_cast<char>(first >> 32) == '0') return false;
-  // The line end: the first LF, with no NUL before it.
-  size_t lf = window;
   bool nul = false;
-  uint64_t word = first;
-  for (size_t i = 0; i < window;) {
-    const uint64_t lf_word = word ^ (kOnes * '\n');
-    const uint64_t lfs = (lf_word - kOnes) & ~lf_word & kHighs;
-    const uint64_t nuls = (word - kOnes) & ~word & kHighs;
-    if (lfs != 0) {
-      lf = i + static_cast<size_t>(std::countr_zero(lfs)) / 8;
-      nul = nul || (nuls & ((lfs & (0 - lfs)) - 1)) != 0;
-      break;
-    }
-    nul = nul || nuls != 0;
-    i += 8;
-    std::memcpy(&word, line + i, sizeof word);
-  }
+  const size_t lf = find_line_end(line, window, nul);
   if (lf >= window || lf < kCodeLength + 1 || nul || line[lf - 1] != '\r') return false;
   if (lf - 1 - kCodeLength > index_layout::kMaxKeyLength) return false;
   out = {lf, d};
