@@ -1,7 +1,5 @@
 #include "indexers/binary_run.h"
 
-#include <optional>
-
 #include "indexers/run_merge.h"
 
 namespace qz {
@@ -66,11 +64,7 @@ bool BinaryRunReader::take_rest() {
 
 bool BinaryRunForm::merge(const ChunkTable& chunk, EntryOrder order, ReadFile* previous,
                           WriteFile& out) const {
-  BinaryRunWriter writer(out);
-  std::optional<BinaryRunReader> run;
-  if (previous != nullptr) run.emplace(*previous, &out, order);
-  return merge_runs(chunk, run ? &*run : nullptr,
-                    [&writer](const EntryBuffer& e) { return writer.emit(e); });
+  return merge_in_form<BinaryRunReader, BinaryRunWriter>(chunk, order, previous, out);
 }
 
 }  // namespace qz

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <optional>
+
+#include "common/file_system.h"
 #include "indexers/chunk_table.h"
+#include "indexers/entry_order.h"
 
 // The merge of one pass: the sorted chunk and the run of the preceding pass, element by
 // element, into the pass's output. A chunk entry goes first only when it is strictly smaller
@@ -24,6 +28,17 @@ bool merge_runs(const ChunkTable& chunk, PreviousRun* previous, EmitChunk emit_c
     if (!emit_chunk(entry)) return false;
   }
   return previous == nullptr || (previous->take_rest() && previous->flush());
+}
+
+// The merge of a form: its writer for the chunk entries, its reader over the previous run
+// (none in a first pass) taking what the merge takes into the same output.
+template <class Reader, class Writer>
+bool merge_in_form(const ChunkTable& chunk, EntryOrder order, ReadFile* previous, WriteFile& out) {
+  Writer writer(out);
+  std::optional<Reader> run;
+  if (previous != nullptr) run.emplace(*previous, &out, order);
+  return merge_runs(chunk, run ? &*run : nullptr,
+                    [&writer](const EntryBuffer& e) { return writer.emit(e); });
 }
 
 }  // namespace qz

@@ -346,11 +346,7 @@ bool TextRunReader::take_rest() {
 
 bool TextRunForm::merge(const ChunkTable& chunk, EntryOrder order, ReadFile* previous,
                         WriteFile& out) const {
-  TextRunWriter writer(out);
-  std::optional<TextRunReader> run;
-  if (previous != nullptr) run.emplace(*previous, &out, order);
-  return merge_runs(chunk, run ? &*run : nullptr,
-                    [&writer](const EntryBuffer& e) { return writer.emit(e); });
+  return merge_in_form<TextRunReader, TextRunWriter>(chunk, order, previous, out);
 }
 
 }  // namespace qz
