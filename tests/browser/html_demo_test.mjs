@@ -482,6 +482,9 @@ const HOSTILE = [
   { wbs: '4', item_name: '&amp; &lt;b&gt; </plaintext><b>bold</b>' },
   { wbs: '5', item_name: 'Caf\x82 \x01 \xe1 \x80\x9f' },
   { wbs: '11', item_name: '<style>*{display:none}</style>', viewable_number: 1 },
+  // Line ends inside fields make lines of their own: a picture whose PNG is a script URL.
+  { wbs: '6', item_name: '\npicture=X.pcc\npicturesize=1x1', icon_file: 'X',
+    extra_text_1: '\npng=javascript:window.pwned=4//' },
 ];
 const HOSTILE_VIEWABLES = [
   { pathname: 'DOCS\\<b>&amp;.TXT', label: '</script><b>doc</b>' },
@@ -492,6 +495,7 @@ const HOSTILE_SHOWN = new Map([
   ['3', '"quoted" \'single\' C:\\DOS\\ \\\\ \\"'],
   ['4', '&amp; &lt;b&gt; </plaintext><b>bold</b>'],
   ['5', 'Caf\u00e9 \u263a \u00df \u00c7\u0192'],
+  ['6', '6'],
 ]);
 
 async function checkEscaping(context) {
