@@ -1,28 +1,43 @@
 # Thin wrapper over CMake. `make test` sets up, builds and runs the whole suite.
 BUILD ?= build
 CMAKE_FLAGS ?=
+JOBS ?= $(shell nproc)
 
-.PHONY: all build test setup browser-setup demo clean asan bench fuzz
+.PHONY: all configure build programs test release-test setup browser-setup demo clean asan \
+	bench fuzz install package check-format
 
 all: build
 
 setup:
 	@./tools/setup.sh
 
-build: setup
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j$$(nproc)
+# The test runs treat warnings as errors; a plain build only shows them.
+test asan release-test: WERROR_FLAGS = -DQZ_WERROR=ON -DBUILD_TESTING=ON
+
+configure: setup
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(WERROR_FLAGS)
+
+build: configure
+	cmake --build $(BUILD) -j$(JOBS)
+
+# The four programs alone, without the test suite.
+programs: configure
+	cmake --build $(BUILD) -j$(JOBS) --target programs
 
 test: build browser-setup
-	cd $(BUILD) && ctest --output-on-failure -j$$(nproc)
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DQZ_SANITIZE=ON"
 
+# The suite on an optimized build, as a packager builds it.
+release-test:
+	$(MAKE) test BUILD=build-release CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Release"
+
 # The demo: the sample description built into the HTML application $(BUILD)/demo/index.html.
 # A demo folder of the earlier layout (the project's files and a link to the generator beside
 # the page) is removed first: build replaces only a folder that holds nothing but its page.
-demo: build
+demo: programs
 	@[ ! -L $(BUILD)/demo/generator ] || rm -rf $(BUILD)/demo
 	$(BUILD)/bin/projectfile build examples/sample.json $(BUILD)/demo
 
@@ -38,9 +53,30 @@ FUZZ_BUILD ?= build-fuzz
 
 fuzz:
 	@./tools/setup.sh --fuzz
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DQZ_FUZZ=ON
-	cmake --build $(FUZZ_BUILD) -j$$(nproc) --target fuzz_targets
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DQZ_FUZZ=ON -DQZ_WERROR=ON
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzz_targets
 	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Installs what `make build` built under PREFIX (GNU layout: bin/, share/qz/templates/html/,
+# share/man/man1/, share/doc/qz/); DESTDIR stages it elsewhere, as packagers do.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package: a Release build of the programs alone, installed under /usr, packed by
+# CPack into $(PACKAGE_BUILD)/qz_VERSION_ARCH.deb.
+PACKAGE_BUILD ?= build-package
+package: setup
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_FLAGS)
+	cmake --build $(PACKAGE_BUILD) -j$(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+
+# Lists the C++ files that are not formatted as .clang-format says (with the one clang-format
+# version the project uses).
+check-format:
+	@./tools/setup.sh --format
+	tools/check_format.sh
 
 # The benchmarks, in the default build type: the index builders beside their floor and sort,
 # the generator beside cat. BENCH_BASE=OTHER_BUILD/bin runs that build's programs in the same
@@ -51,4 +87,4 @@ bench: build
 	BENCH_BASE="$(BENCH_BASE)" bench/generator.sh $(BUILD)/bin
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-release build-fuzz build-package

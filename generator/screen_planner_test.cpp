@@ -171,7 +171,7 @@ TEST(PlanScreen, AllRectangleItems) {
 // Rectangle items take no slot and never end a screen; the item table does, after 40.
 TEST(PlanScreen, MoreThanFortyRectangleItems) {
   ScreensProject p;
-  for (int i = 0; i < 45; ++i) p.item("A" + std::string(1, static_cast<char>('A' + i)), "R", "", 5);
+  for (int i = 0; i < 45; ++i) p.item(std::string{'A', static_cast<char>('A' + i)}, "R", "", 5);
   RunContext& ctx = p.open();
   plan_from(ctx, 0);
   EXPECT_EQ(entries_on_screen(ctx), 40);

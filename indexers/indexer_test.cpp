@@ -11,6 +11,12 @@
 #include "indexers/testing/shrunk_file_system.h"
 #include "indexers/testing/test_hierarchy.h"
 
+// GCC 12 at -O3 takes the strings of a case table's records for uninitialized where the table
+// is destroyed (a false positive of its inliner: every element is built before use).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace qz {
 namespace {
 

@@ -12,6 +12,12 @@
 #include "indexers/testing/shrunk_file_system.h"
 #include "indexers/testing/test_hierarchy.h"
 
+// GCC 12 at -O3 warns of an overlapping copy inside std::string's operator+ of a literal and a
+// temporary string, which cannot overlap (a known false positive of GCC 12).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 namespace qz {
 namespace {
 

@@ -322,7 +322,7 @@ namespace {
 TEST(GeneratorEndings, EveryOtherEndingKeepsTheLastGoodApplication) {
   const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
   const std::map<std::string, std::string> signal_at_first_write = {
-      {"LD_PRELOAD", program_path("fault_shim.so")},
+      {"LD_PRELOAD", fault_shim_path()},
       {"QZ_FAULT_PATH", "P.qzs~*"},
       {"QZ_FAULT_WRITE", "1"},
       {"ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"}};

@@ -121,7 +121,7 @@ TEST(GeneratorScreens, MoreThanFortyRectangleItems) {
   ScreensRun run;
   run.item("A", "Alpha");
   for (int i = 0; i < 45; ++i) {
-    run.item("A" + std::string(1, static_cast<char>('A' + i)), "R", -1, "", 3);
+    run.item(std::string{'A', static_cast<char>('A' + i)}, "R", -1, "", 3);
   }
   ASSERT_TRUE(run.write());
   EXPECT_EQ(run.generate().status, 0);

@@ -11,11 +11,11 @@
 # the fatal pause or the damaged-files alert, or in the middle of writing its main output: the
 # terminal is back afterwards (echo and line mode on, the cursor visible, the user's own screen)
 # and the status tells the signal.
-# Usage: sh interrupt_test.sh BINDIR
+# Usage: QZ_FAULT_SHIM=BUILD/tests/fault_shim.so sh interrupt_test.sh BINDIR
 set -u
 BIN=$(cd "$1" && pwd) || { echo "FAIL: no folder $1"; exit 1; }
-SHIM="$BIN/fault_shim.so"
-[ -f "$SHIM" ] || { echo "FAIL: $SHIM is not built"; exit 1; }
+SHIM=${QZ_FAULT_SHIM:-}
+[ -f "$SHIM" ] || { echo "FAIL: no preload library at QZ_FAULT_SHIM=$SHIM (ctest sets it to the built tests/fault_shim.so)"; exit 1; }
 command -v tmux >/dev/null 2>&1 || { echo "FAIL: tmux is not installed (tools/setup.sh)"; exit 1; }
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 export ASAN_OPTIONS

@@ -18,6 +18,8 @@ std::string source_path(const std::string& relative) {
   return std::string(QZ_SOURCE_DIR) + "/" + relative;
 }
 
+std::string fault_shim_path() { return QZ_FAULT_SHIM; }
+
 ProgramRun run_program(const std::string& path, const std::vector<std::string>& args,
                        const RunOptions& options) {
   int in_pipe[2], out_pipe[2];

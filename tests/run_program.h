@@ -23,6 +23,8 @@ struct RunOptions {
 std::string program_path(const std::string& name);
 // Path below the source tree.
 std::string source_path(const std::string& relative);
+// Path of the preload library of tests/fault_shim.cpp, built beside the test programs.
+std::string fault_shim_path();
 
 ProgramRun run_program(const std::string& path, const std::vector<std::string>& args,
                        const RunOptions& options = {});

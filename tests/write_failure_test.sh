@@ -10,11 +10,11 @@
 # are the old ones, and the generator's input files are unchanged. A read-only index or main
 # output file (for a user who is not root) is "Can't open NAME" with status 10, as before.
 # The faults come from the preload library fault_shim.so (tests/fault_shim.cpp).
-# Usage: sh write_failure_test.sh BINDIR
+# Usage: QZ_FAULT_SHIM=BUILD/tests/fault_shim.so sh write_failure_test.sh BINDIR
 set -u
 BIN=$(cd "$1" && pwd) || { echo "FAIL: no folder $1"; exit 1; }
-SHIM="$BIN/fault_shim.so"
-[ -f "$SHIM" ] || { echo "FAIL: $SHIM is not built"; exit 1; }
+SHIM=${QZ_FAULT_SHIM:-}
+[ -f "$SHIM" ] || { echo "FAIL: no preload library at QZ_FAULT_SHIM=$SHIM (ctest sets it to the built tests/fault_shim.so)"; exit 1; }
 # Under the sanitizers the preload library stands before their runtime.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 export ASAN_OPTIONS

@@ -9,6 +9,9 @@ command -v tmux >/dev/null 2>&1 || need="$need tmux"
 command -v ppmtopcx >/dev/null 2>&1 || need="$need netpbm"
 [ -f /usr/include/nlohmann/json.hpp ] || need="$need nlohmann-json3-dev"
 [ -f /usr/include/png.h ] || need="$need libpng-dev"
+# The package (make package) and the test of the installed tree: dpkg-shlibdeps and man.
+command -v dpkg-shlibdeps >/dev/null 2>&1 || need="$need dpkg-dev"
+command -v man >/dev/null 2>&1 || need="$need man-db"
 if [ -n "$need" ]; then
   echo "installing:$need"
   SUDO=""
@@ -33,6 +36,18 @@ if [ "${1:-}" = "--fuzz" ]; then
     $SUDO apt-get update -qq
     # shellcheck disable=SC2086
     $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need
+  fi
+fi
+
+# With --format, also the clang-format that tools/check_format.sh checks with: one version,
+# so that every machine formats alike.
+if [ "${1:-}" = "--format" ]; then
+  if ! command -v clang-format-14 >/dev/null 2>&1; then
+    echo "installing: clang-format-14"
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO=sudo
+    $SUDO apt-get update -qq
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang-format-14
   fi
 fi
 

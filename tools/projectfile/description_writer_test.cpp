@@ -6,6 +6,12 @@
 #include "common/viewable_record.h"
 #include "tools/projectfile/description_parser.h"
 
+// GCC 12 at -O3 warns of an overlapping copy inside std::string's operator+ of a literal and a
+// temporary string, which cannot overlap (a known false positive of GCC 12).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 namespace qz::projectfile {
 namespace {
 
