@@ -4,8 +4,9 @@
 # exactly the programs, the HTML template set with its link to the generator, the manual
 # pages and the documents; with only those files the sample is packed, indexed by both index
 # builders and generated through share/qz/templates/html/generator, and the application is
-# the one the build's own programs make with the templates of the source tree. Every manual
-# page renders without a warning. The Debian package holds the same files as the install.
+# the one the build's own programs make with the templates of the source tree; projectfile
+# build finds the installed template set. Every manual page renders without a warning. The
+# Debian package holds the same files as the install.
 # Usage: sh install_test.sh BUILD_DIR SOURCE_DIR CMAKE CPACK INSTALL_PREFIX VERSION
 set -u
 [ $# -eq 6 ] || { echo "usage: $0 BUILD_DIR SOURCE_DIR CMAKE CPACK INSTALL_PREFIX VERSION"; exit 2; }
@@ -93,6 +94,19 @@ OUT=""
 for f in sample.qzh sample.qzv sample.qzg sample.qze sample.qzs sample.qzt; do
   cmp -s "$WORK/built/$f" "$WORK/installed/$f" || fail "$f of the installed programs differs"
 done
+
+# projectfile build finds the installed programs and template set from its own folder, and
+# makes the page the build tree's projectfile makes.
+cd "$WORK/installed"
+OUT=$(PATH=/usr/bin:/bin "$INST/bin/projectfile" build sample.json page 2>&1) ||
+  fail "installed projectfile build"
+printf '%s\n' "$OUT" | grep -qF "$INST/share/qz/templates/html" ||
+  fail "installed projectfile build did not use the installed templates"
+cd "$WORK/built"
+OUT=$("$BUILD/bin/projectfile" build sample.json page 2>&1) || fail "the build's projectfile build"
+OUT=""
+cmp -s "$WORK/built/page/index.html" "$WORK/installed/page/index.html" ||
+  fail "the page of the installed projectfile build differs"
 
 # Every manual page is gzipped and renders without a warning, under its own name.
 for page in generator indexer textindexer projectfile; do
