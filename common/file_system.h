@@ -19,7 +19,7 @@ class ReadFile {
   // Positions the next read at byte pos from the start. Returns false on failure.
   virtual bool seek(uint64_t pos) = 0;
   virtual uint64_t tell() const = 0;
-  // Length of the file in bytes.
+  // Length of the file in bytes; it may be the length the file had when it was opened.
   virtual uint64_t size() = 0;
 };
 
@@ -66,6 +66,11 @@ class FileSystem {
   virtual std::unique_ptr<WriteFile> create(const std::string& name) = 0;
   // Opens for appending ("a"), creating it when missing; nullptr on failure.
   virtual std::unique_ptr<WriteFile> append(const std::string& name) = 0;
+  // For a file written whole again and again: the file as create() leaves it once the writer
+  // is closed, but the new bytes go over the old ones from the start, and the file is cut to
+  // them only when the writer is closed, without emptying it first (which may cost the
+  // system a write-out of the old bytes at every close). nullptr when it cannot be opened.
+  virtual std::unique_ptr<WriteFile> rewrite(const std::string& name) { return create(name); }
   // A file that takes the place of the named one whole or not at all. It is written under a
   // temporary name beside the file the name resolves to (the name followed by "~" and six
   // characters), created exclusively; commit() moves it onto that name with the permission bits

@@ -22,7 +22,9 @@ constexpr size_t kBufferSize = 1 << 16;
 
 class PosixReadFile : public ReadFile {
  public:
-  explicit PosixReadFile(int fd) : fd_(fd) {}
+  // `size`: the file's length when it was opened, kept for the whole time it is read (the
+  // files the programs read do not change while they run).
+  PosixReadFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
   ~PosixReadFile() override { ::close(fd_); }
 
   size_t read(void* out, size_t n) override {
@@ -66,11 +68,7 @@ class PosixReadFile : public ReadFile {
 
   uint64_t tell() const override { return offset_; }
 
-  uint64_t size() override {
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) return 0;
-    return static_cast<uint64_t>(st.st_size);
-  }
+  uint64_t size() override { return size_; }
 
  private:
   static constexpr size_t kFirstFill = 4096;
@@ -96,6 +94,7 @@ class PosixReadFile : public ReadFile {
   }
 
   int fd_;
+  uint64_t size_;
   std::unique_ptr<uint8_t[]> buf_;
   size_t fill_size_ = kFirstFill;
   size_t pos_ = 0;
@@ -121,12 +120,13 @@ class PosixWriteFile : public WriteFile {
 
  protected:
   // Writes out what is buffered, runs `last_step` on the descriptor while it is still open
-  // (false counts as a failed write) and closes it.
+  // (false counts as a failed write; after a failed write only when `even_after_failure`)
+  // and closes it.
   template <class LastStep>
-  bool close_with(LastStep last_step) {
+  bool close_with(LastStep last_step, bool even_after_failure = false) {
     if (fd_ < 0) return !failed_;
     if (!failed_) buffer_.flush();
-    if (!failed_ && !last_step(fd_)) failed_ = true;
+    if ((!failed_ || even_after_failure) && !last_step(fd_)) failed_ = true;
     if (::close(fd_) != 0) failed_ = true;
     fd_ = -1;
     return !failed_;
@@ -146,6 +146,29 @@ class PosixWriteFile : public WriteFile {
   int fd_;
   BlockBuffer<Sink> buffer_;
   bool failed_ = false;
+};
+
+// A regular file written over from its start and cut, when it is closed, to the bytes the
+// system took: after a failed write too, so that it holds what an emptied file would hold.
+class PosixRewriteFile : public PosixWriteFile {
+ public:
+  PosixRewriteFile(int fd, uint64_t old_size) : PosixWriteFile(fd), old_size_(old_size) {}
+  ~PosixRewriteFile() override { PosixRewriteFile::close(); }
+
+  bool close() override {
+    return close_with(
+        [this](int fd) {
+          // Written from the start in order: the position is the count of bytes taken.
+          const off_t taken = ::lseek(fd, 0, SEEK_CUR);
+          if (taken < 0) return false;
+          return static_cast<uint64_t>(taken) >= old_size_ || ::ftruncate(fd, taken) == 0;
+        },
+        true);
+  }
+  bool commit() override { return close(); }
+
+ private:
+  uint64_t old_size_;
 };
 
 // The new content of a file, written under a temporary name beside it and moved onto it by
@@ -232,7 +255,7 @@ class PosixFileSystem : public FileSystem {
       ::close(fd);
       return nullptr;
     }
-    return std::make_unique<PosixReadFile>(fd);
+    return std::make_unique<PosixReadFile>(fd, static_cast<uint64_t>(st.st_size));
   }
 
   std::unique_ptr<ReadFile> open_read_regular(const std::string& name) override {
@@ -250,7 +273,7 @@ class PosixFileSystem : public FileSystem {
       ::close(fd);
       return nullptr;
     }
-    return std::make_unique<PosixReadFile>(fd);
+    return std::make_unique<PosixReadFile>(fd, static_cast<uint64_t>(st.st_size));
   }
 
   std::unique_ptr<WriteFile> create(const std::string& name) override {
@@ -279,6 +302,19 @@ class PosixFileSystem : public FileSystem {
 
   std::unique_ptr<WriteFile> append(const std::string& name) override {
     return open_write(resolve_dos_name(name), O_WRONLY | O_CREAT | O_APPEND);
+  }
+
+  std::unique_ptr<WriteFile> rewrite(const std::string& name) override {
+    const std::string path = resolve_dos_name(name);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      // Not a file that can be cut: emptied as create() empties it.
+      ::close(fd);
+      return create(name);
+    }
+    return std::make_unique<PosixRewriteFile>(fd, static_cast<uint64_t>(st.st_size));
   }
 
   std::unique_ptr<WriteFile> create_new(const std::string& name) override {

@@ -78,6 +78,38 @@ TEST(RealFileSystem, CreateEmptiesAppendAdds) {
   EXPECT_FALSE(fs.open_read(dir.path()));  // a directory is not a file
 }
 
+TEST(RealFileSystem, RewriteLeavesTheBytesWrittenAsCreateDoes) {
+  TempDir dir;
+  auto& fs = real_file_system();
+  struct Case {
+    const char* name;
+    std::string old_bytes;  // empty: no file before
+    std::string new_bytes;
+  };
+  const std::string large(200000, 'L');
+  const Case cases[] = {
+      {"no file before", "", "side lines\r\n"},
+      {"a longer file is cut", large, "short\r\n"},
+      {"a shorter file grows", "x", large + "tail"},
+      {"nothing written empties it", "old bytes", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.file("P.qzt");
+    ::unlink(path.c_str());
+    if (!c.old_bytes.empty()) write_file(path, c.old_bytes);
+    auto w = fs.rewrite(path);
+    ASSERT_TRUE(w) << c.name;
+    EXPECT_TRUE(w->write(c.new_bytes.data(), c.new_bytes.size())) << c.name;
+    EXPECT_TRUE(w->close()) << c.name;
+    EXPECT_TRUE(read_file(path) == c.new_bytes) << c.name;
+  }
+  // A device is written as create() writes it, never cut.
+  auto w = fs.rewrite("/dev/null");
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(w->write("x", 1));
+  EXPECT_TRUE(w->close());
+}
+
 TEST(RealFileSystem, CreateNewNeverTakesAnExistingNameOrLink) {
   TempDir dir;
   auto& fs = real_file_system();

@@ -72,7 +72,7 @@ void generate_screen(RunContext& ctx) {
 
   // A fresh screen side file.
   output.side_file_path = project_file_name(state.run.project_base_name, kSideFileExt);
-  output.side_file = ctx.fs.create(output.side_file_path);
+  output.side_file = ctx.fs.rewrite(output.side_file_path);
   if (!output.side_file) {
     ctx.out << "Can't open " << output.side_file_path << "\n\n";
     enter_fatal_pause(ctx);
