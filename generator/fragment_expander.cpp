@@ -160,22 +160,31 @@ void expand_line(RunContext& ctx, std::string line, IconSize& icon) {
 }  // namespace
 
 void expand_fragment(RunContext& ctx, const std::string& fragment_name) {
-  const std::string path = ctx.state.run.program_directory + fragment_name;
-  auto file = ctx.fs.open_read(path);
-  if (!file) {
-    ctx.out << "Error has occurred trying to open " << fragment_name << "\n\n";
-    ctx.out.flush();
-    enter_fatal_pause(ctx);
+  auto& read_before = ctx.state.fragment_lines;
+  auto known = read_before.find(fragment_name);
+  if (known == read_before.end()) {
+    // The first expansion of the fragment opens and reads it; later ones take its lines as
+    // read then.
+    const std::string path = ctx.state.run.program_directory + fragment_name;
+    auto file = ctx.fs.open_read(path);
+    if (!file) {
+      ctx.out << "Error has occurred trying to open " << fragment_name << "\n\n";
+      ctx.out.flush();
+      enter_fatal_pause(ctx);
+    }
+    std::vector<std::string> lines;
+    TextReader reader(*file);
+    std::string line;
+    while (reader.read_line(line)) {
+      if (!line.empty() && line.back() == '\n') line.pop_back();
+      lines.push_back(line);
+    }
+    known = read_before.emplace(fragment_name, std::move(lines)).first;
   }
 
   // The icon measurement lives for this expansion only; before a ";" line it is 0 by 0.
   IconSize icon;
-  TextReader reader(*file);
-  std::string line;
-  while (reader.read_line(line)) {
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    expand_line(ctx, line, icon);
-  }
+  for (const std::string& line : known->second) expand_line(ctx, line, icon);
 }
 
 }  // namespace qz

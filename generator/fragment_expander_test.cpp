@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/testing/memory_file_system.h"
 #include "generator/testing/fragment_test_run.h"
 
@@ -89,6 +91,23 @@ TEST(FragmentExpander, SuccessiveExpansionsAppendAndCount) {
   EXPECT_EQ(run.state().output.main_lines_written, 9u);
   EXPECT_EQ(run.state().run.program_directory, run.dir.file("prog") + "/");
   EXPECT_EQ(run.main_output(), "one\nscreen 1\n\n\nend\n\n\n\nend\n");
+}
+
+// A fragment is opened and read at its first expansion; later expansions write the lines read
+// then, whatever the file holds by that time, and no longer open it.
+TEST(FragmentExpander, FragmentIsReadAtItsFirstExpansionOnly) {
+  testing::MemoryFileSystem fs;
+  FragmentRun run(fs);
+  const std::string f05 = run.state().run.program_directory + "qzproto.f05";
+  fs.files[f05] = "1#  row \r\n";
+  expand_fragment(*run.ctx, "qzproto.f05");
+  fs.files[f05] = "1   changed\r\n";
+  expand_fragment(*run.ctx, "qzproto.f05");
+  fs.files.erase(f05);
+  expand_fragment(*run.ctx, "qzproto.f05");
+  EXPECT_EQ(std::count(fs.calls.begin(), fs.calls.end(), "open_read " + f05), 1);
+  run.state().files.main_output->close();
+  EXPECT_EQ(fs.files[run.state().files.main_output_name], "row 0\r\nrow 0\r\nrow 0\r\n");
 }
 
 TEST(FragmentExpander, FragmentFoundRegardlessOfCase) {

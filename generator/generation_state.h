@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/file_system.h"
 #include "common/hierarchy_record.h"
@@ -195,6 +197,11 @@ struct GenerationState {
 
   // The output being written.
   OutputState output;
+
+  // The lines of every template fragment expanded so far, by fragment name, without their
+  // line ends: a fragment is opened and read at its first expansion only. Set by the fragment
+  // expander.
+  std::map<std::string, std::vector<std::string>> fragment_lines;
 
   // Set when the run meets project data it reports and goes on past (a hierarchy record that
   // cannot be read whole, page names that run out): the end of run then ends with the status
