@@ -205,6 +205,10 @@ def main():
     true_colour = bytearray(pcx(2, 0))
     true_colour[1], true_colour[2], true_colour[3], true_colour[65], true_colour[66] = 5, 0, 8, 3, 4
     write("pcx_pictures", "true_colour", bytes(true_colour) + bytes(range(12)))
+    # A header whose lines would take gigabytes (found by fuzzing): refused before anything is set aside.
+    huge = bytearray(pcx(0x089A, 0x6210))
+    huge[1], huge[2], huge[3], huge[65], huge[66], huge[67] = 5, 0, 8, 4, 0xFF, 0xFF
+    write("pcx_pictures", "huge_lines", bytes(huge) + b"\xff" * 64)
     write("pcx_pictures", "cut", open(os.path.join(HERE, "..", "examples", "TUG.PCC"), "rb").read()[:300])
 
     # document_text: the sample's documents, tabs, a Ctrl-Z, a NUL.

@@ -13,6 +13,9 @@ constexpr size_t kXmin = 4, kYmin = 6, kXmax = 8, kYmax = 10;
 constexpr size_t kHeaderPalette = 16, kPlanes = 65, kBytesPerLine = 66;
 constexpr size_t kPalette256Size = 769;  // the byte 0x0C, then 256 RGB triples
 constexpr uint8_t kPalette256Mark = 0x0C;
+// The most bytes a picture's lines may unpack to: four planes of the largest picture, with
+// lines padded to four times what its pixels need.
+constexpr uint64_t kMaxPictureDataBytes = kMaxPicturePixels * 4 * 4;
 
 // The 16 colours of the PC, for 16-colour pictures whose header palette is all black.
 constexpr std::array<uint8_t, 48> kStandardPalette = {
@@ -100,10 +103,19 @@ bool decode_pcx(const uint8_t* bytes, size_t size, RgbPicture& picture, std::str
     }
   }
 
+  // The header alone decides how many bytes the lines take (up to 64 KiB a plane line, 64 Ki
+  // lines), so that size is checked before anything is set aside for it: lines padded far
+  // beyond what the pixels need make a picture too large, and data that cannot unpack to
+  // that many bytes (an encoded byte pair gives at most 63) stops short.
   const size_t line_bytes = bytes_per_line * planes;
+  const uint64_t total = static_cast<uint64_t>(line_bytes) * height;
+  if (total > kMaxPictureDataBytes) return fail(why, "a picture too large");
+  const uint64_t available = data_end - kHeaderSize;
+  if (total > (encoding == 1 ? available * 63 / 2 + 1 : available)) {
+    return fail(why, "picture data that stops short");
+  }
   std::vector<uint8_t> data;
-  if (!unpack(bytes + kHeaderSize, data_end - kHeaderSize, encoding == 1,
-              line_bytes * height, data)) {
+  if (!unpack(bytes + kHeaderSize, available, encoding == 1, total, data)) {
     return fail(why, "picture data that stops short");
   }
 

@@ -271,6 +271,41 @@ TEST(PcxPicture, MalformedPicturesAreNotDecoded) {
   EXPECT_EQ(why, "no 256-colour palette at the end");
 }
 
+// The header alone says how many bytes the lines take; a header that asks for more than
+// is reasonable, or than the data can hold, is refused before anything is set aside for it.
+TEST(PcxPicture, HeadersThatAskForMoreThanTheDataCanHoldAreRefused) {
+  struct Case {
+    const char* name;
+    uint16_t lines;
+    uint16_t bytes_per_line;
+    bool encoded;
+    const char* why;
+  };
+  const Case cases[] = {
+      // 2,048 lines of four 64 KiB planes: 512 MiB for a picture of 16 Ki pixels.
+      {"lines padded past reason", 2048, 0xFFFF, true, "a picture too large"},
+      // 512 KiB of lines that the few bytes after the header cannot unpack to.
+      {"encoded data far too short", 2, 0xFFFF, true, "picture data that stops short"},
+      {"plain data far too short", 2, 0xFFFF, false, "picture data that stops short"},
+  };
+  for (const auto& c : cases) {
+    PcxForm f;
+    f.planes = 4;
+    f.width = 8;
+    f.height = 2;
+    f.encoded = c.encoded;
+    f.palette = ramp(16);
+    f.indices = pattern(8, 2, 16);
+    auto bytes = write_pcx(f);
+    put_u16(bytes.data(), 10, static_cast<uint16_t>(20 + c.lines - 1));
+    put_u16(bytes.data(), 66, c.bytes_per_line);
+    RgbPicture p;
+    std::string why;
+    EXPECT_FALSE(decode_pcx(bytes.data(), bytes.size(), p, why)) << c.name;
+    EXPECT_EQ(why, c.why) << c.name;
+  }
+}
+
 TEST(PcxPicture, PicturesCutAtEveryLength) {
   for (const auto& c : forms()) {
     const auto bytes = write_pcx(c.form);
