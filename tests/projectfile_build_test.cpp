@@ -161,6 +161,30 @@ TEST(ProjectfileBuild, FromABaseNameTheSamePage) {
   EXPECT_EQ(p.page(), p.page("second"));
 }
 
+// Names with blanks, a leading '-' and '#' are passed to the programs as they are (no shell
+// reads them), and the URL to open encodes what a URL cannot carry.
+TEST(ProjectfileBuild, NamesWithBlanksAndOddCharacters) {
+  Project p;
+  fs::rename(p.work + "/cafe.json", p.work + "/-my cafe.json");
+  const Outcome r =
+      run_in(p.work, program_path("projectfile"), {"build", "./-my cafe.json", "../my site #1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string where = fs::canonical(p.dir.path()).string();
+  EXPECT_NE(r.out.find("\nOpen it in a browser: file://" + where + "/my%20site%20%231/index.html\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(p.page("my site #1").find("picture=SHIP.PCC\r\n"), std::string::npos);
+
+  ASSERT_EQ(run_in(p.work, program_path("projectfile"), {"pack", "./-my cafe.json", "./-my cafe"})
+                .status,
+            0);
+  const Outcome from_base =
+      run_in(p.work, program_path("projectfile"), {"build", "./-my cafe", "../from base"});
+  ASSERT_EQ(from_base.status, 0) << from_base.err;
+  EXPECT_EQ(p.page("from base"), p.page("my site #1"));
+}
+
 TEST(ProjectfileBuild, AnEarlierBuildIsReplacedWhole) {
   Project p;
   fs::create_directory(p.dir.file("out"));
@@ -331,6 +355,8 @@ TEST(ProjectfileBuild, OutdirsThatBuildMustNotReplaceAreRefused) {
        "OUTDIR sub holds sub/d.json, which replacing OUTDIR would delete; name a folder of its own"},
       {"a folder of other files", {"build", "cafe.json", "other"},
        "OUTDIR other holds notes.txt, which build did not make; name a new or empty folder"},
+      {"a folder whose index.html is a folder", {"build", "cafe.json", "pages"},
+       "OUTDIR pages holds index.html, which build did not make; name a new or empty folder"},
       {"a file", {"build", "cafe.json", "SHIP.PCC"}, "OUTDIR SHIP.PCC is not a folder"},
       {"templates with a backslash", {"build", "cafe.json", "../out", "--templates", "a\\b"},
        "the template folder a\\b holds a backslash, which the generator reads as a folder "
@@ -342,6 +368,8 @@ TEST(ProjectfileBuild, OutdirsThatBuildMustNotReplaceAreRefused) {
     write_file(p.work + "/sub/d.json", kDescription);
     fs::create_directory(p.work + "/other");
     write_file(p.work + "/other/notes.txt", "mine");
+    fs::create_directories(p.work + "/pages/index.html");
+    write_file(p.work + "/pages/index.html/notes.txt", "mine");
     const auto before = names_in(p.dir.path());
     const Outcome r = run_in(p.work, program_path("projectfile"), c.args);
     EXPECT_EQ(r.status, 1) << c.name;

@@ -54,6 +54,30 @@ bool within(const stdfs::path& inner, const stdfs::path& outer) {
   return true;
 }
 
+}  // namespace
+
+std::string file_url(const std::string& path) {
+  // What may stand in a path of a URL as it is; every other byte (a blank, '#', '?', '%',
+  // anything not ASCII) is written as %XX, so that the URL names this file and no other.
+  static constexpr std::string_view kKept =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~/!$&'()*+,;=:@";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (const char c : path) {
+    if (kKept.find(c) != std::string_view::npos) {
+      url += c;
+    } else {
+      const auto b = static_cast<unsigned char>(c);
+      url += '%';
+      url += kHex[b >> 4];
+      url += kHex[b & 15];
+    }
+  }
+  return url;
+}
+
+namespace {
+
 class Build {
  public:
   Build(const BuildRequest& request, FileSystem& fs, FileReplacer& replacer,
@@ -81,7 +105,7 @@ class Build {
       return kStepFailed;
     }
     out_ << "The application is " << (stdfs::path(request_.outdir) / kPageName).string() << "\n"
-         << "Open it in a browser: file://" << (outdir_ / kPageName).string() << "\n";
+         << "Open it in a browser: " << file_url((outdir_ / kPageName).string()) << "\n";
     out_.flush();
     return kBuilt;
   }
@@ -152,8 +176,9 @@ class Build {
       if (!stdfs::is_directory(status)) return refuse("OUTDIR " + request_.outdir + " is not a folder");
       // Only a folder that a build made (nothing but its page) is replaced: anything else in it
       // would be lost.
+      // A folder named like the page is not one: replacing OUTDIR would delete what it holds.
       for (const auto& entry : stdfs::directory_iterator(outdir_, ec)) {
-        if (entry.path().filename() != kPageName) {
+        if (entry.path().filename() != kPageName || entry.is_directory(ec)) {
           return refuse("OUTDIR " + request_.outdir + " holds " +
                         entry.path().filename().string() +
                         ", which build did not make; name a new or empty folder");

@@ -35,4 +35,8 @@ int build_application(const BuildRequest& request, FileSystem& fs, FileReplacer&
 // folder, as both the build tree and an installation lay it out.
 std::string default_template_folder(const std::string& program_folder);
 
+// The file: URL of an absolute path, with the bytes a URL path cannot carry as they are
+// percent-encoded.
+std::string file_url(const std::string& path);
+
 }  // namespace qz::projectfile
