@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -18,9 +19,11 @@ std::vector<struct sigaction> g_before;
 std::vector<bool> g_installed;
 
 extern "C" void on_signal(int signal) {
+  const int saved_errno = errno;  // the code interrupted may be about to read it
   if (g_pending == 0) g_pending = signal;
   const pid_t child = static_cast<pid_t>(g_child);
   if (child > 0) ::kill(child, signal);
+  errno = saved_errno;
 }
 
 }  // namespace

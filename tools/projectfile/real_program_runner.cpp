@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "common/signal_cleanup.h"
 #include "tools/projectfile/build_interrupts.h"
 #include "tools/projectfile/program_runner.h"
 
@@ -45,7 +46,14 @@ class PosixProgramRunner : public ProgramRunner {
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attr, args.data(), environ);
+    int spawned = 0;
+    {
+      // A signal that comes while the program starts waits until the handler knows it, so
+      // that it is passed on: the program never runs on after projectfile was told to end.
+      const SignalsHeld held;
+      spawned = posix_spawn(&pid, program.c_str(), &actions, &attr, args.data(), environ);
+      if (spawned == 0) BuildInterrupts::set_child(pid);
+    }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     ::close(pipe_fds[1]);
@@ -54,8 +62,6 @@ class PosixProgramRunner : public ProgramRunner {
       return result;
     }
     result.started = true;
-    // A signal that ends projectfile meanwhile ends the program too.
-    BuildInterrupts::set_child(pid);
 
     char buf[1 << 14];
     for (;;) {
@@ -66,14 +72,17 @@ class PosixProgramRunner : public ProgramRunner {
       result.output.append(buf, std::min(room, static_cast<size_t>(n)));
     }
     ::close(pipe_fds[0]);
-    int wait_status = 0;
-    while (::waitpid(pid, &wait_status, 0) < 0) {
-      if (errno != EINTR) {
-        BuildInterrupts::set_child(0);
-        return result;
-      }
+    // The handler stops passing signals on before the program is reaped: once reaped, its
+    // process number may be another program's.
+    siginfo_t ended = {};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0) {
+      if (errno != EINTR) break;
     }
     BuildInterrupts::set_child(0);
+    int wait_status = 0;
+    while (::waitpid(pid, &wait_status, 0) < 0) {
+      if (errno != EINTR) return result;
+    }
     if (WIFEXITED(wait_status)) {
       result.status = WEXITSTATUS(wait_status);
     } else if (WIFSIGNALED(wait_status)) {
