@@ -61,6 +61,10 @@ TEST(ProjectfileWarning, EachCaseThatBreaksTheApplicationIsWarnedOf) {
       {"a document not found", R"({"wbs": "1", "viewable_number": 1})", {}, "p",
        R"(d.json: viewable item 1 (shown by WBS "1"): pathname: "DOC.TXT" is not found from )"
        "the current folder; the application shows its name instead"},
+      {"a picture not found", R"({"wbs": "1", "viewable_number": 2})", {"maps/HARBOUR.PCC"},
+       "p",
+       R"(d.json: viewable item 2 (shown by WBS "1"): pathname: "maps\\harbour.pcx" is not )"
+       "found from the current folder; the application shows its name instead"},
       {"an index of the previous hierarchy", R"({"wbs": "1"})", {"p.qze"}, "p",
        "p.qze: indexes the previous hierarchy: run indexer again"},
       {"a base name with an extension", R"({"wbs": "1"})", {}, "cafe.qzh",
@@ -70,7 +74,8 @@ TEST(ProjectfileWarning, EachCaseThatBreaksTheApplicationIsWarnedOf) {
   for (const auto& c : cases) {
     TempDir dir;
     write_file(dir.file("d.json"), R"({"hierarchy": [)" + c.hierarchy +
-                                       R"(], "viewable_items": [{"pathname": "DOC.TXT"}]})");
+                                       R"(], "viewable_items": [{"pathname": "DOC.TXT"}, )"
+                                       R"({"pathname": "maps\\harbour.pcx"}]})");
     for (const auto& f : c.files) {
       std::filesystem::create_directories(std::filesystem::path(dir.file(f)).parent_path());
       write_file(dir.file(f), "");
