@@ -271,6 +271,25 @@ TEST(ProjectfileBuild, AFailingStepIsNamedAndLeavesOutdirAsItWas) {
   }
 }
 
+// The last step fails too when the generator says it worked but left no application.
+TEST(ProjectfileBuild, AGeneratorThatLeavesNoApplicationFailsTheLastStep) {
+  Project p;
+  ProgramFolder programs(p.dir, "real", "exit 0");
+  fs::create_directory(p.dir.file("out"));
+  write_file(p.dir.file("out") + "/index.html", "an earlier page");
+  const Outcome r = run_in(p.work, programs.bin + "/projectfile", {"build", "cafe.json", "../out"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("projectfile: build: can't open "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("/project/cafe.qzs\nprojectfile: build: ../out is left as it was\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out.find("The application is"), std::string::npos) << r.out;
+  EXPECT_EQ(p.page(), "an earlier page");
+  for (const auto& name : names_in(p.dir.path())) {
+    EXPECT_EQ(name.find(".build-"), std::string::npos) << name << " is left";
+  }
+}
+
 // A signal from outside while the generator runs ends it and projectfile, by that signal,
 // and the folder being made is removed.
 TEST(ProjectfileBuild, AnInterruptedBuildLeavesOutdirAndNoFolderBehind) {
