@@ -271,6 +271,30 @@ TEST(ProjectfileBuild, AFailingStepIsNamedAndLeavesOutdirAsItWas) {
   }
 }
 
+// The programs build runs take no signal ignored or held back from projectfile, even when
+// projectfile itself was started with signals ignored (a command started with & or nohup), so
+// that a signal ends them as it ends any program. The stand-in generator shows its own.
+TEST(ProjectfileBuild, TheProgramsRunWithDefaultSignalHandling) {
+  Project p;
+  ProgramFolder programs(p.dir, "real",
+                         "grep -E '^Sig(Ign|Blk):' /proc/self/status; exit 1");
+  RunOptions options;
+  options.cwd = p.work;
+  const ProgramRun run = run_program(
+      "/bin/sh",
+      {"-c", "trap '' HUP INT QUIT PIPE TERM USR1; exec \"$0\" build cafe.json ../out 2>&1",
+       programs.bin + "/projectfile"},
+      options);
+  EXPECT_EQ(run.status, 2) << run.output;
+  for (const char* what : {"SigIgn:", "SigBlk:"}) {
+    const size_t at = run.output.find(what);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const unsigned long long bits = std::stoull(run.output.substr(at + 7, 17), nullptr, 16);
+    // Signals 1 to 31; the C library keeps some of the real-time ones for itself.
+    EXPECT_EQ(bits & 0x7fffffffULL, 0u) << what << " " << run.output;
+  }
+}
+
 // The last step fails too when the generator says it worked but left no application.
 TEST(ProjectfileBuild, AGeneratorThatLeavesNoApplicationFailsTheLastStep) {
   Project p;
