@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <limits>
 
 namespace qz {
@@ -50,6 +52,40 @@ TEST(FormatReal, WritesFourDecimalsRoundedOnTheStoredValue) {
   for (const Case& c : cases) {
     EXPECT_EQ(format_real(c.value), c.expected) << c.name;
   }
+}
+
+float from_bits(uint32_t b) { return std::bit_cast<float>(b); }
+
+// The hard cases of the exact rounding, by their bits: the ends of the half-way cases (the
+// odd multiples of 1/32), the floats on either side of the powers of ten where the short form
+// of values below 0.00001 changes its count of zeros, the denormals, the floats beside the
+// half of 0.0001 and 0.00015, and the first floats that hold only even whole numbers.
+TEST(FormatReal, HardCasesOfTheExactRounding) {
+  struct BitsCase {
+    const char* name;
+    uint32_t bits;
+    const char* expected;
+  };
+  const BitsCase cases[] = {
+      {"largest half-way case", 0x48ffffff, "524287.9688"},
+      {"negative largest half-way case", 0xc8ffffff, "-524287.9688"},
+      {"half-way case near 1000", 0x447a0200, "1000.0313"},
+      {"just below 0.00001", 0x3727c5ab, "0.00000"},
+      {"just above 0.00001", 0x3727c5ad, "0.0000"},
+      {"just below 0.000001", 0x358637bc, "0.000000"},
+      {"just above 0.000001", 0x358637be, "0.00000"},
+      {"just below 1e-38", 0x006ce3ed, "0.00000000000000000000000000000000000000"},
+      {"just above 1e-38", 0x006ce3ef, "0.0000000000000000000000000000000000000"},
+      {"largest denormal", 0x007fffff, "0.0000000000000000000000000000000000000"},
+      {"smallest normal", 0x00800000, "0.0000000000000000000000000000000000000"},
+      {"2 to the 24", 0x4b800000, "16777216.0000"},
+      {"2 to the 24 and 2", 0x4b800001, "16777218.0000"},
+      {"just below half of 0.0001", 0x3851b716, "0.0000"},
+      {"just above half of 0.0001", 0x3851b718, "0.0001"},
+      {"just below 0.00015", 0x391d4951, "0.0001"},
+      {"just above 0.00015", 0x391d4953, "0.0002"},
+  };
+  for (const BitsCase& c : cases) EXPECT_EQ(format_real(from_bits(c.bits)), c.expected) << c.name;
 }
 
 TEST(FormatReal, SmallestAndLargestSingles) {
