@@ -295,6 +295,28 @@ TEST(ProjectfileBuild, TheProgramsRunWithDefaultSignalHandling) {
   }
 }
 
+// A file put into OUTDIR while the build runs (here by the stand-in generator, which writes a
+// page of its own) is not deleted with the old OUTDIR: the old OUTDIR stays in place.
+TEST(ProjectfileBuild, AFileAddedToOutdirMeanwhileKeepsTheOldOutdir) {
+  Project p;
+  ProgramFolder programs(p.dir, "real",
+                         "echo mine >../out/notes.txt; printf '<plaintext hidden>\\r\\n' >\"$1.qzs\"");
+  fs::create_directory(p.dir.file("out"));
+  write_file(p.dir.file("out") + "/index.html", "an earlier page");
+  const Outcome r = run_in(p.work, programs.bin + "/projectfile", {"build", "cafe.json", "../out"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("projectfile: build: OUTDIR ../out now holds notes.txt, which build did "
+                       "not make\nprojectfile: build: ../out is left as it was\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(names_in(p.dir.file("out")), (std::vector<std::string>{"index.html", "notes.txt"}));
+  EXPECT_EQ(p.page(), "an earlier page");
+  EXPECT_EQ(read_file(p.dir.file("out") + "/notes.txt"), "mine\n");
+  for (const auto& name : names_in(p.dir.path())) {
+    EXPECT_EQ(name.find(".build-"), std::string::npos) << name << " is left";
+  }
+}
+
 // The last step fails too when the generator says it worked but left no application.
 TEST(ProjectfileBuild, AGeneratorThatLeavesNoApplicationFailsTheLastStep) {
   Project p;

@@ -78,6 +78,22 @@ std::string file_url(const std::string& path) {
 
 namespace {
 
+// Whether `folder` holds nothing but a page that build made: `other` names the first thing
+// else in it (a folder named like the page too, whose files replacing it would delete), or
+// stays empty. False when the folder cannot be read.
+bool only_a_page(const stdfs::path& folder, std::string& other) {
+  other.clear();
+  std::error_code ec;
+  for (const auto& entry : stdfs::directory_iterator(folder, ec)) {
+    std::error_code type_ec;
+    if (entry.path().filename() != kPageName || entry.is_directory(type_ec)) {
+      other = entry.path().filename().string();
+      return true;
+    }
+  }
+  return !ec;
+}
+
 class Build {
  public:
   Build(const BuildRequest& request, FileSystem& fs, FileReplacer& replacer,
@@ -176,15 +192,12 @@ class Build {
       if (!stdfs::is_directory(status)) return refuse("OUTDIR " + request_.outdir + " is not a folder");
       // Only a folder that a build made (nothing but its page) is replaced: anything else in it
       // would be lost.
-      // A folder named like the page is not one: replacing OUTDIR would delete what it holds.
-      for (const auto& entry : stdfs::directory_iterator(outdir_, ec)) {
-        if (entry.path().filename() != kPageName || entry.is_directory(ec)) {
-          return refuse("OUTDIR " + request_.outdir + " holds " +
-                        entry.path().filename().string() +
-                        ", which build did not make; name a new or empty folder");
-        }
+      std::string other;
+      if (!only_a_page(outdir_, other)) return refuse("OUTDIR " + request_.outdir + " cannot be read");
+      if (!other.empty()) {
+        return refuse("OUTDIR " + request_.outdir + " holds " + other +
+                      ", which build did not make; name a new or empty folder");
       }
-      if (ec) return refuse("OUTDIR " + request_.outdir + " cannot be read");
       replaces_ = true;
     }
     indexer_ = request_.program_folder + "/indexer";
@@ -359,15 +372,26 @@ class Build {
       new_folder_.clear();
       return true;
     }
-    // The old OUTDIR and the new one change places in one step; the old one is then removed.
+    // The old OUTDIR and the new one change places in one step; the old one is then removed,
+    // once it is seen to hold still nothing but its page: what was put into it while the
+    // build ran is not deleted, the old OUTDIR goes back in place.
     if (::renameat2(AT_FDCWD, new_folder_.c_str(), AT_FDCWD, outdir_.c_str(),
-                    RENAME_EXCHANGE) != 0) {
+                    RENAME_EXCHANGE) == 0) {
+      if (!old_outdir_unchanged(new_folder_)) {
+        ::renameat2(AT_FDCWD, new_folder_.c_str(), AT_FDCWD, outdir_.c_str(), RENAME_EXCHANGE);
+        return false;
+      }
+    } else {
       // A file system without exchange: the old folder steps aside first.
       std::string aside = outdir_.string() + ".old-XXXXXX";
       if (::mkdtemp(aside.data()) == nullptr ||
           ::rename(outdir_.c_str(), aside.c_str()) != 0) {
         ::rmdir(aside.c_str());
         return fail("can't put the new folder in place of " + request_.outdir);
+      }
+      if (!old_outdir_unchanged(aside)) {
+        ::rename(aside.c_str(), outdir_.c_str());
+        return false;
       }
       if (::rename(new_folder_.c_str(), outdir_.c_str()) != 0) {
         ::rename(aside.c_str(), outdir_.c_str());
@@ -378,6 +402,15 @@ class Build {
     remove_new_folder();
     new_folder_.clear();
     return true;
+  }
+
+  // The old OUTDIR, moved to `old`, still holds nothing but its page.
+  bool old_outdir_unchanged(const stdfs::path& old) {
+    std::string other;
+    if (!only_a_page(old, other)) return fail("OUTDIR " + request_.outdir + " cannot be read");
+    if (other.empty()) return true;
+    return fail("OUTDIR " + request_.outdir + " now holds " + other +
+                ", which build did not make");
   }
 
   const BuildRequest& request_;
