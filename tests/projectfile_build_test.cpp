@@ -317,6 +317,28 @@ TEST(ProjectfileBuild, AFileAddedToOutdirMeanwhileKeepsTheOldOutdir) {
   }
 }
 
+// From a base name, a project file that is missing (or a project that does not load) stops the
+// copy, the first step.
+TEST(ProjectfileBuild, AProjectThatCannotBeCopiedLeavesOutdirAsItWas) {
+  for (const char* missing : {"cafe.qzh", "cafe.qzv", "cafe.qzg"}) {
+    Project p;
+    ASSERT_EQ(run_in(p.work, program_path("projectfile"), {"pack", "cafe.json", "cafe"}).status, 0);
+    fs::remove(p.work + "/" + missing);
+    fs::create_directory(p.dir.file("out"));
+    write_file(p.dir.file("out") + "/index.html", "an earlier page");
+    const Outcome r = run_in(p.work, program_path("projectfile"), {"build", "cafe", "../out"});
+    EXPECT_EQ(r.status, 2) << missing;
+    EXPECT_EQ(r.out, "Copying the project cafe\n") << missing;
+    EXPECT_EQ(r.err, std::string("projectfile: build: can't open ") + missing +
+                         "\nprojectfile: build: ../out is left as it was\n")
+        << missing;
+    EXPECT_EQ(p.page(), "an earlier page") << missing;
+    for (const auto& name : names_in(p.dir.path())) {
+      EXPECT_EQ(name.find(".build-"), std::string::npos) << missing << ": " << name << " is left";
+    }
+  }
+}
+
 // The last step fails too when the generator says it worked but left no application.
 TEST(ProjectfileBuild, AGeneratorThatLeavesNoApplicationFailsTheLastStep) {
   Project p;
