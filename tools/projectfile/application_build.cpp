@@ -99,6 +99,10 @@ class Build {
   Build(const BuildRequest& request, FileSystem& fs, FileReplacer& replacer,
         ProgramRunner& runner, std::ostream& out, std::ostream& err)
       : request_(request), fs_(fs), replacer_(replacer), runner_(runner), out_(out), err_(err) {}
+  // The folder being made goes with the build, also when an exception ends it.
+  ~Build() { remove_new_folder(); }
+  Build(const Build&) = delete;
+  Build& operator=(const Build&) = delete;
 
   int run() {
     const int checked = check_command_line();

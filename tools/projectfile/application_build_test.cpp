@@ -1,6 +1,12 @@
 #include "tools/projectfile/application_build.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+#include <stdexcept>
+
+#include "common/testing/temp_dir.h"
 
 namespace qz::projectfile {
 namespace {
@@ -22,6 +28,39 @@ TEST(FileUrl, BytesAPathOfAUrlCannotCarryArePercentEncoded) {
       {"/tmp/-._~!$&'()*+,;=:@/index.html", "file:///tmp/-._~!$&'()*+,;=:@/index.html"},
   };
   for (const Case& c : cases) EXPECT_EQ(file_url(c.path), c.url) << c.path;
+}
+
+// A program runner that fails as the program itself would never: it throws.
+class ThrowingRunner : public ProgramRunner {
+ public:
+  ProgramRun run(const std::string&, const std::vector<std::string>&,
+                 const std::string&) override {
+    throw std::runtime_error("out of everything");
+  }
+};
+
+// An exception that leaves the build (it ends projectfile as an internal error) takes the
+// folder being made with it; OUTDIR stays as it was.
+TEST(BuildApplication, AnExceptionLeavesNoNewFolderBehind) {
+  testing::TempDir dir;
+  testing::write_file(dir.file("cafe.json"), R"({"hierarchy": [{"wbs": "1"}]})");
+  ::mkdir(dir.file("bin").c_str(), 0755);
+  for (const char* program : {"indexer", "generator"}) {
+    testing::write_file(dir.file("bin/") + program, "");
+    ::chmod(dir.file("bin/").append(program).c_str(), 0755);
+  }
+  ::mkdir(dir.file("out").c_str(), 0755);
+  testing::write_file(dir.file("out/index.html"), "an earlier page");
+  const testing::ScopedChdir in(dir.path());
+  ThrowingRunner runner;
+  std::ostringstream out, err;
+  const BuildRequest request{"cafe.json", "out", dir.file("templates"), dir.file("bin")};
+  EXPECT_THROW(build_application(request, real_file_system(), real_file_replacer(), runner, out,
+                                 err),
+               std::runtime_error);
+  EXPECT_EQ(testing::names_in(dir.path()),
+            (std::vector<std::string>{"bin", "cafe.json", "out"}));
+  EXPECT_EQ(testing::read_file(dir.file("out/index.html")), "an earlier page");
 }
 
 }  // namespace
