@@ -120,7 +120,9 @@ class Build {
     }
     if (!built) {
       remove_new_folder();
-      err_ << "projectfile: build: " << request_.outdir << " is left as it was\n";
+      if (!outdir_replaced_) {
+        err_ << "projectfile: build: " << request_.outdir << " is left as it was\n";
+      }
       err_.flush();
       return kStepFailed;
     }
@@ -382,7 +384,7 @@ class Build {
     if (::renameat2(AT_FDCWD, new_folder_.c_str(), AT_FDCWD, outdir_.c_str(),
                     RENAME_EXCHANGE) == 0) {
       if (!old_outdir_unchanged(new_folder_)) {
-        ::renameat2(AT_FDCWD, new_folder_.c_str(), AT_FDCWD, outdir_.c_str(), RENAME_EXCHANGE);
+        put_old_back(new_folder_, true);
         return false;
       }
     } else {
@@ -394,18 +396,31 @@ class Build {
         return fail("can't put the new folder in place of " + request_.outdir);
       }
       if (!old_outdir_unchanged(aside)) {
-        ::rename(aside.c_str(), outdir_.c_str());
+        put_old_back(aside, false);
         return false;
       }
       if (::rename(new_folder_.c_str(), outdir_.c_str()) != 0) {
-        ::rename(aside.c_str(), outdir_.c_str());
-        return fail("can't put the new folder in place of " + request_.outdir);
+        fail("can't put the new folder in place of " + request_.outdir);
+        put_old_back(aside, false);
+        return false;
       }
       new_folder_ = aside;
     }
     remove_new_folder();
     new_folder_.clear();
     return true;
+  }
+
+  // Puts the old OUTDIR, moved to `old`, back in its place: by exchange with the new one that
+  // stands there, or by a move. When that fails it stays at `old`, whole, and is named.
+  void put_old_back(stdfs::path old, bool exchange) {
+    const bool back =
+        exchange ? ::renameat2(AT_FDCWD, old.c_str(), AT_FDCWD, outdir_.c_str(), RENAME_EXCHANGE) == 0
+                 : ::rename(old.c_str(), outdir_.c_str()) == 0;
+    if (back) return;
+    if (exchange) new_folder_.clear();  // it holds the old OUTDIR now: not removed
+    outdir_replaced_ = true;
+    fail("the old " + request_.outdir + " is now " + old.string());
   }
 
   // The old OUTDIR, moved to `old`, still holds nothing but its page.
@@ -426,6 +441,7 @@ class Build {
 
   bool from_description_ = false;
   bool replaces_ = false;
+  bool outdir_replaced_ = false;  // a failed build that could not put the old OUTDIR back
   stdfs::path run_folder_, outdir_, new_folder_, staging_;
   std::string base_name_, staged_base_, templates_, indexer_, generator_;
   ProjectDescription project_;
