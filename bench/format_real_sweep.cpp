@@ -1,9 +1,9 @@
 // A sweep of the generator's real formatting against the way it was first written, which
 // printed every float with 150 decimals (its exact value) and rounded that text: every
 // half-way case (the odd multiples of 1/32 that a float holds: |value| * 10^4 ends in exactly
-// .5), the floats around every power of ten below 0.00001 (where the count of leading zeros
-// changes), and a sample of random floats. Prints the counts and every difference; exits 1
-// when there is one.
+// .5) with the floats on either side, the floats around every power of ten below 0.00001
+// (where the count of leading zeros changes), and a sample of random floats. Prints the counts
+// and every difference; exits 1 when there is one.
 //
 //   format_real_sweep [RANDOM_COUNT [SEED]]
 #include <cmath>
@@ -78,8 +78,15 @@ int main(int argc, char** argv) {
     const float v = static_cast<float>(k) / 32.0f;  // exact: k has at most 24 bits
     check(v);
     check(-v);
+    // The floats on either side of a half-way case, where a rounding that is off by the
+    // least amount shows.
+    for (const float next : {std::nextafter(v, 0.0f), std::nextafter(v, 1e30f)}) {
+      check(next);
+      check(-next);
+    }
   }
-  std::printf("half-way cases: %llu checked\n", static_cast<unsigned long long>(checked));
+  std::printf("half-way cases and their neighbours: %llu checked\n",
+              static_cast<unsigned long long>(checked));
 
   const uint64_t before_powers = checked;
   for (int n = 4; n <= 46; ++n) {

@@ -59,7 +59,8 @@ float from_bits(uint32_t b) { return std::bit_cast<float>(b); }
 // The hard cases of the exact rounding, by their bits: the ends of the half-way cases (the
 // odd multiples of 1/32), the floats on either side of the powers of ten where the short form
 // of values below 0.00001 changes its count of zeros, the denormals, the floats beside the
-// half of 0.0001 and 0.00015, and the first floats that hold only even whole numbers.
+// half of 0.0001 and 0.00015, the largest fractions of the scales on either side of 0.00001,
+// the first floats that hold only even whole numbers, and whole numbers of many digits.
 TEST(FormatReal, HardCasesOfTheExactRounding) {
   struct BitsCase {
     const char* name;
@@ -84,6 +85,17 @@ TEST(FormatReal, HardCasesOfTheExactRounding) {
       {"just above half of 0.0001", 0x3851b718, "0.0001"},
       {"just below 0.00015", 0x391d4951, "0.0001"},
       {"just above 0.00015", 0x391d4953, "0.0002"},
+      {"just below 1/32", 0x3cffffff, "0.0312"},
+      {"just above 1/32", 0x3d000001, "0.0313"},
+      {"-1/32 one step toward zero", 0xbcffffff, "-0.0312"},
+      {"largest fraction of scale 2^-41, below 0.00001", 0x36ffffff, "0.00000"},
+      {"largest fraction of scale 2^-40, above 0.00001", 0x377fffff, "0.0000"},
+      {"just below 1e-19", 0x1fec1e4a, "0.0000000000000000000"},
+      {"just above 1e-19", 0x1fec1e4b, "0.000000000000000000"},
+      {"largest below 1", 0x3f7fffff, "1.0000"},
+      {"-9.99995 as stored, carried into a new digit", 0xc11fffcc, "-10.0000"},
+      {"10 to the 10", 0x501502f9, "10000000000.0000"},
+      {"2 to the 100", 0x71800000, "1267650600228229401496703205376.0000"},
   };
   for (const BitsCase& c : cases) EXPECT_EQ(format_real(from_bits(c.bits)), c.expected) << c.name;
 }
