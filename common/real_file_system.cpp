@@ -149,10 +149,13 @@ class PosixWriteFile : public WriteFile {
 };
 
 // A regular file written over from its start and cut, when it is closed, to the bytes the
-// system took: after a failed write too, so that it holds what an emptied file would hold.
+// system took: after a failed write too, so that it holds what an emptied file would hold. A
+// signal that ends the program while it is open cuts it there too (`cut`, registered as the
+// file was opened).
 class PosixRewriteFile : public PosixWriteFile {
  public:
-  PosixRewriteFile(int fd, uint64_t old_size) : PosixWriteFile(fd), old_size_(old_size) {}
+  PosixRewriteFile(int fd, uint64_t old_size, CleanupCut cut)
+      : PosixWriteFile(fd), old_size_(old_size), cut_(std::move(cut)) {}
   ~PosixRewriteFile() override { PosixRewriteFile::close(); }
 
   bool close() override {
@@ -160,8 +163,12 @@ class PosixRewriteFile : public PosixWriteFile {
         [this](int fd) {
           // Written from the start in order: the position is the count of bytes taken.
           const off_t taken = ::lseek(fd, 0, SEEK_CUR);
-          if (taken < 0) return false;
-          return static_cast<uint64_t>(taken) >= old_size_ || ::ftruncate(fd, taken) == 0;
+          const bool cut = taken >= 0 && (static_cast<uint64_t>(taken) >= old_size_ ||
+                                          ::ftruncate(fd, taken) == 0);
+          // Before the descriptor is closed, so that a signal never cuts a file that reuses
+          // its number.
+          cut_.release();
+          return cut;
         },
         true);
   }
@@ -169,6 +176,7 @@ class PosixRewriteFile : public PosixWriteFile {
 
  private:
   uint64_t old_size_;
+  CleanupCut cut_;
 };
 
 // The new content of a file, written under a temporary name beside it and moved onto it by
@@ -306,15 +314,25 @@ class PosixFileSystem : public FileSystem {
 
   std::unique_ptr<WriteFile> rewrite(const std::string& name) override {
     const std::string path = resolve_dos_name(name);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      // Not a file that can be cut: emptied as create() empties it.
-      ::close(fd);
-      return create(name);
+    {
+      // Opened and registered to be cut by a signal in one step, so that no signal finds the
+      // old bytes whole behind an open file; opening never waits (for the reader of a FIFO)
+      // while the signals are held back.
+      SignalsHeld held;
+      const int fd =
+          ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+      struct stat st;
+      if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+          return std::make_unique<PosixRewriteFile>(fd, static_cast<uint64_t>(st.st_size),
+                                                    CleanupCut(fd));
+        }
+      }
+      if (fd >= 0) ::close(fd);
     }
-    return std::make_unique<PosixRewriteFile>(fd, static_cast<uint64_t>(st.st_size));
+    // Not a file that can be cut, or not one that opens so: emptied as create() empties it.
+    return create(name);
   }
 
   std::unique_ptr<WriteFile> create_new(const std::string& name) override {

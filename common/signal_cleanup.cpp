@@ -15,6 +15,9 @@ constexpr size_t kSlots = 8;
 std::array<std::string, kSlots> g_storage;
 std::array<std::atomic<const char*>, kSlots> g_paths{};
 std::atomic<RestoreHook> g_hook{nullptr};
+// The descriptors of the files written over (CleanupCut), each plus one: 0 is a free slot.
+std::array<std::atomic<int>, kSlots> g_cut_fds{};
+static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<const char*>::is_always_lock_free);
 static_assert(std::atomic<RestoreHook>::is_always_lock_free);
 
@@ -28,6 +31,15 @@ sigset_t terminating_set() {
 }
 
 void on_terminating_signal(int sig) {
+  for (const auto& slot : g_cut_fds) {
+    const int fd = slot.load() - 1;
+    if (fd < 0) continue;
+    // Written from the start in order: the position is the count of bytes written.
+    const off_t written = ::lseek(fd, 0, SEEK_CUR);
+    if (written >= 0 && ::ftruncate(fd, written) != 0) {
+      // Nothing more can be done for the file while the program ends.
+    }
+  }
   for (const auto& slot : g_paths) {
     if (const char* path = slot.load()) ::unlink(path);
   }
@@ -108,6 +120,32 @@ void CleanupPath::release() {
   if (slot_ < 0) return;
   SignalsHeld held;
   g_paths[static_cast<size_t>(slot_)].store(nullptr);
+  slot_ = -1;
+}
+
+CleanupCut::CleanupCut(int fd) {
+  SignalsHeld held;
+  for (size_t i = 0; i < kSlots; ++i) {
+    if (g_cut_fds[i].load() != 0) continue;
+    g_cut_fds[i].store(fd + 1);
+    slot_ = static_cast<int>(i);
+    return;
+  }
+}
+
+CleanupCut& CleanupCut::operator=(CleanupCut&& other) noexcept {
+  if (this != &other) {
+    release();
+    slot_ = other.slot_;
+    other.slot_ = -1;
+  }
+  return *this;
+}
+
+void CleanupCut::release() {
+  if (slot_ < 0) return;
+  SignalsHeld held;
+  g_cut_fds[static_cast<size_t>(slot_)].store(0);
   slot_ = -1;
 }
 

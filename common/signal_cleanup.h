@@ -13,7 +13,8 @@
 // A signal that was ignored when the program started stays ignored. SIGXFSZ is ignored, so a
 // file that reaches the size limit is a write error the program reports, not a silent end.
 //
-// The handler uses async-signal-safe calls only: unlink(), the hook, sigaction() and raise().
+// The handler uses async-signal-safe calls only: unlink(), lseek() and ftruncate(), the hook,
+// sigaction() and raise().
 // The registry is changed only while the signals are held back (SignalsHeld).
 namespace qz {
 
@@ -50,6 +51,29 @@ class CleanupPath {
 
   // The handler no longer deletes the path (the file was moved into place, closed whole or
   // deleted).
+  void release();
+  bool held() const { return slot_ >= 0; }
+
+ private:
+  int slot_ = -1;
+};
+
+// A descriptor of a file that is written over from its start, without being emptied first:
+// while the object holds it, the handler cuts the file at the descriptor's position, so that a
+// signal leaves only the bytes written so far, as in a file emptied when it was opened. Register
+// it while the signals are held back, right as the file is opened, and release it before the
+// descriptor is closed.
+class CleanupCut {
+ public:
+  CleanupCut() = default;
+  explicit CleanupCut(int fd);
+  ~CleanupCut() { release(); }
+  CleanupCut(CleanupCut&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
+  CleanupCut& operator=(CleanupCut&& other) noexcept;
+  CleanupCut(const CleanupCut&) = delete;
+  CleanupCut& operator=(const CleanupCut&) = delete;
+
+  // The handler no longer cuts the file (it was cut and is about to be closed).
   void release();
   bool held() const { return slot_ >= 0; }
 

@@ -144,6 +144,37 @@ TEST(SignalCleanup, ASignalDeletesTheRegisteredPathsRunsTheHookAndEndsTheProgram
   }
 }
 
+// A file written over from its start is cut at what was written of it when a signal ends the
+// program; once released, it is left as it stands.
+TEST(SignalCleanup, ASignalCutsTheFilesWrittenOverAtWhatWasWritten) {
+  struct Case {
+    const char* name;
+    bool released;
+    std::string left;
+  };
+  const Case cases[] = {
+      {"registered", false, "new"},
+      {"released", true, "new bytes over old ones"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    write_file(dir.file("side"), "old bytes over old ones");
+    const bool released = c.released;
+    const int status = in_child(
+        dir.path(), [] {},
+        [released] {
+          const int fd = ::open("side", O_WRONLY);
+          static CleanupCut cut(fd);
+          if (::write(fd, "new", 3) != 3) ::_exit(98);
+          if (released) cut.release();
+          ::raise(SIGTERM);
+        });
+    ASSERT_TRUE(WIFSIGNALED(status)) << c.name;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM) << c.name;
+    EXPECT_EQ(testing::read_file(dir.file("side")), c.left) << c.name;
+  }
+}
+
 TEST(SignalCleanup, TheRestoreHookRunsBeforeTheEnd) {
   TempDir dir;
   const int status = in_child(

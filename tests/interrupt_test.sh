@@ -215,6 +215,71 @@ for sig in 15 10 1; do
 done
 echo "projectfile: $pf_cases interrupts"
 
+# --- generator, the screen side file -------------------------------------------------------
+# The side file P.qzt is written over from its start at every screen, not emptied first. A
+# signal in the middle of a screen leaves in it just what the screen had written of it so far,
+# as in a file emptied when the screen began, never the tail of an older, longer one. Each
+# screen writes more than one 64 KiB block of it; an older P.qzt, longer still, stands there.
+GEN="$WORK/gen"
+mkdir -p "$GEN/prog"
+ln -s "$BIN/generator" "$GEN/prog/generator"
+cat >"$WORK/gen.json" <<'JSON'
+{"settings": {"screen_width_px": 640, "screen_height_px": 480, "row_gap_tenths": 10},
+ "hierarchy": [{"wbs": "1", "item_name": "Ships"}, {"wbs": "2", "item_name": "Prices"},
+               {"wbs": "11", "viewable_number": -1, "item_name": "Adler"}],
+ "viewable_items": []}
+JSON
+"$BIN/projectfile" pack "$WORK/gen.json" "$GEN/P" >/dev/null 2>&1 || fail "projectfile cannot pack the side file project"
+(cd "$GEN" && "$BIN/indexer" P >/dev/null) || fail "indexer cannot index the side file project"
+i=1
+while [ $i -le 19 ]; do
+  name=$(printf 'qzproto.f%02d' $i)
+  printf '1   %s\r\n' "$name" >"$GEN/prog/$name"
+  case $i in 2 | 18) printf '10         ,x"10"\r\n' >>"$GEN/prog/$name" ;; esac
+  i=$((i + 1))
+done
+{
+  printf '2   '
+  head -c 70000 /dev/zero | tr '\0' x
+  printf '\r\n'
+} >>"$GEN/prog/qzproto.f04"
+head -c 200000 /dev/zero | tr '\0' o >"$GEN/P.qzt"
+rm -rf "$WORK/counted" "$WORK/count"
+cp -R "$GEN" "$WORK/counted"
+(cd "$WORK/counted" && LD_PRELOAD="$SHIM" QZ_FAULT_PATH=P.qzt QZ_FAULT_COUNT="$WORK/count" \
+  ./prog/generator /SPAWNED P >/dev/null 2>&1) || fail "the side file project does not generate"
+writes=$(cut -d' ' -f1 "$WORK/count")
+screen_side="$WORK/screen-side.qzt"  # what one screen writes to it, whole
+cp "$WORK/counted/P.qzt" "$screen_side"
+[ "$(wc -c <"$screen_side")" -eq 70002 ] || fail "the side file project writes $(wc -c <"$screen_side") bytes of a screen"
+[ "$writes" -ge 4 ] || fail "the side file project writes $writes times to P.qzt"
+side_cases=0
+for sig in 15 2 1 10; do
+  n=1
+  while [ $n -le "$writes" ]; do
+    what="generator, signal $sig at write $n of P.qzt"
+    D="$WORK/case"
+    rm -rf "$D"
+    cp -R "$GEN" "$D"
+    (cd "$D" && LD_PRELOAD="$SHIM" QZ_FAULT_PATH=P.qzt QZ_FAULT_WRITE=$n QZ_FAULT_SIGNAL=$sig \
+      ./prog/generator /SPAWNED P </dev/null >/dev/null 2>&1)
+    STATUS=$?
+    [ $STATUS -eq $((128 + sig)) ] || fail "$what: status $STATUS"
+    size=$(wc -c <"$D/P.qzt")
+    # Each screen writes a first block, then the rest when it ends: a signal at the first
+    # write of a screen finds nothing written of it, one at the second write the first block.
+    if [ $((n % 2)) -eq 1 ]; then
+      [ "$size" -eq 0 ] || fail "$what: $size bytes left, none written yet"
+    else
+      [ "$size" -gt 0 ] && [ "$size" -lt 70002 ] || fail "$what: $size bytes left"
+      head -c "$size" "$screen_side" | cmp -s - "$D/P.qzt" || fail "$what: not what the screen wrote"
+    fi
+    side_cases=$((side_cases + 1))
+    n=$((n + 1))
+  done
+done
+echo "generator, screen side file: $side_cases interrupts"
+
 # --- generator at a terminal ------------------------------------------------------------------
 # A project of one item in $1 whose hierarchy record names viewable item $2 (5: there is none,
 # so the damaged-files alert comes); the fragments and a link to the program lie in $1/prog.
