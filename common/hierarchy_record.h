@@ -29,7 +29,7 @@ struct HierarchyRecord {
   std::string extra_text_2;
 };
 
-HierarchyRecord decode_hierarchy_record(const uint8_t* bytes);  // kSize bytes
+HierarchyRecord decode_hierarchy_record(const uint8_t* bytes);           // kSize bytes
 void encode_hierarchy_record(const HierarchyRecord& rec, uint8_t* out);  // kSize bytes
 
 // A record whose WBS code begins with '0' is deleted: it keeps its record number but is

@@ -10,15 +10,22 @@ namespace {
 TEST(HierarchyRecord, DecodesFieldsAtTheirOffsets) {
   uint8_t b[340] = {};
   std::memcpy(b + 0, "1.2", 3);
-  b[102] = 0xFE; b[103] = 0xFF; b[104] = 0xFF; b[105] = 0xFF;  // -2
+  b[102] = 0xFE;
+  b[103] = 0xFF;
+  b[104] = 0xFF;
+  b[105] = 0xFF;  // -2
   std::memcpy(b + 106, "Name", 4);
   std::memcpy(b + 147, "PICS\\LOGO", 9);
   b[208] = 'h';
   b[209] = 'X';  // reserved, never read
-  b[210] = 0xFB; b[211] = 0xFF;  // -5
-  b[212] = 0x10; b[213] = 0x01;  // 272
-  b[214] = 0x80; b[215] = 0x02;  // 640
-  b[216] = 0xE0; b[217] = 0x01;  // 480
+  b[210] = 0xFB;
+  b[211] = 0xFF;  // -5
+  b[212] = 0x10;
+  b[213] = 0x01;  // 272
+  b[214] = 0x80;
+  b[215] = 0x02;  // 640
+  b[216] = 0xE0;
+  b[217] = 0x01;  // 480
   std::memcpy(b + 218, "extra one", 9);
   std::memcpy(b + 279, "extra two", 9);
 
@@ -65,7 +72,10 @@ TEST(HierarchyRecord, RectangleTestsOfGeneratorAndIndexer) {
   };
   for (const Case& c : cases) {
     HierarchyRecord r;
-    r.rect_x1 = c.x1; r.rect_y1 = c.y1; r.rect_x2 = c.x2; r.rect_y2 = c.y2;
+    r.rect_x1 = c.x1;
+    r.rect_y1 = c.y1;
+    r.rect_x2 = c.x2;
+    r.rect_y2 = c.y2;
     EXPECT_EQ(has_rectangle(r), c.any_nonzero) << c.name;
     EXPECT_EQ(has_positive_rectangle(r), c.any_positive) << c.name;
   }

@@ -26,7 +26,11 @@ inline void put_u16(uint8_t* p, size_t off, uint16_t v) {
 inline void put_u32(uint8_t* p, size_t off, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[off + i] = static_cast<uint8_t>(v >> (8 * i));
 }
-inline void put_i16(uint8_t* p, size_t off, int16_t v) { put_u16(p, off, static_cast<uint16_t>(v)); }
-inline void put_i32(uint8_t* p, size_t off, int32_t v) { put_u32(p, off, static_cast<uint32_t>(v)); }
+inline void put_i16(uint8_t* p, size_t off, int16_t v) {
+  put_u16(p, off, static_cast<uint16_t>(v));
+}
+inline void put_i32(uint8_t* p, size_t off, int32_t v) {
+  put_u32(p, off, static_cast<uint32_t>(v));
+}
 
 }  // namespace qz

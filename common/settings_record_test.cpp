@@ -6,7 +6,8 @@ namespace qz {
 namespace {
 
 TEST(SettingsRecord, DecodesFieldsAtTheirOffsets) {
-  const uint8_t b[18] = {0xAA, 3, 0xAA, 1, 2, 3, 4, 5, 15, 1, 0x80, 0x02, 0x5E, 0x01, 0xAA, 12, 0xAA, 0xAA};
+  const uint8_t b[18] = {0xAA, 3,    0xAA, 1,    2,    3,    4,  5,    15,
+                         1,    0x80, 0x02, 0x5E, 0x01, 0xAA, 12, 0xAA, 0xAA};
   Settings s = decode_settings(b, sizeof b);
   EXPECT_EQ(s.column_gap_tenths, 3);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(s.colour[i], i + 1);

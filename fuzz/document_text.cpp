@@ -1,12 +1,13 @@
 // Documents from outside, as projectfile build reads them for the page: the input is the
 // file. Text keeps no tab, no NUL and no Ctrl-Z, every line is as long as its bytes before the
 // first Ctrl-Z make it (tabs to every 8th column), and a file that is not text gives nothing.
+#include "tools/projectfile/document_text.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "fuzz/fuzz_input.h"
-#include "tools/projectfile/document_text.h"
 
 using qz::fuzzing::check;
 

@@ -1,7 +1,7 @@
 #include "indexers/interrupt_cleanup.h"
 
-#include <gtest/gtest.h>
 #include <fnmatch.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

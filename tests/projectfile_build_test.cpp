@@ -28,8 +28,7 @@ struct Outcome {
 Outcome run_in(const std::string& cwd, const std::string& program,
                const std::vector<std::string>& args) {
   const std::string err_file = cwd + "/../stderr-" + std::to_string(::getpid()) + ".txt";
-  std::vector<std::string> shell_args = {"-c", "exec \"$0\" \"$@\" 2>\"$QZ_STDERR_FILE\"",
-                                         program};
+  std::vector<std::string> shell_args = {"-c", "exec \"$0\" \"$@\" 2>\"$QZ_STDERR_FILE\"", program};
   shell_args.insert(shell_args.end(), args.begin(), args.end());
   RunOptions options;
   options.cwd = cwd;
@@ -118,20 +117,24 @@ TEST(ProjectfileBuild, FromADescriptionToOnePageWithItsPicturesAndDocuments) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::string where = fs::canonical(p.dir.file("out")).string();
-  EXPECT_EQ(r.out, "Packing cafe.json\n"
-                   "Indexing with " + fs::canonical(program_path("indexer")).string() + "\n"
-                   "Generating with " + fs::canonical(program_path("generator")).string() +
-                   " and the templates of " +
-                   fs::canonical(program_path("..") + "/share/qz/templates/html").string() +
-                   "\nAdding 1 picture and 1 document\n"
-                   "The application is ../out/index.html\n"
-                   "Open it in a browser: file://" + where + "/index.html\n");
+  EXPECT_EQ(r.out,
+            "Packing cafe.json\n"
+            "Indexing with " +
+                fs::canonical(program_path("indexer")).string() +
+                "\n"
+                "Generating with " +
+                fs::canonical(program_path("generator")).string() + " and the templates of " +
+                fs::canonical(program_path("..") + "/share/qz/templates/html").string() +
+                "\nAdding 1 picture and 1 document\n"
+                "The application is ../out/index.html\n"
+                "Open it in a browser: file://" +
+                where + "/index.html\n");
   EXPECT_EQ(names_in(p.dir.file("out")), std::vector<std::string>{"index.html"});
   EXPECT_EQ(names_in(p.work), (std::vector<std::string>{"LOG.TXT", "SHIP.PCC", "cafe.json"}))
       << "nothing is written beside the description";
-  EXPECT_EQ(names_in(p.dir.path()), (std::vector<std::string>{
-                                        "out", "out/index.html", "work", "work/LOG.TXT",
-                                        "work/SHIP.PCC", "work/cafe.json"}))
+  EXPECT_EQ(names_in(p.dir.path()),
+            (std::vector<std::string>{"out", "out/index.html", "work", "work/LOG.TXT",
+                                      "work/SHIP.PCC", "work/cafe.json"}))
       << "no staging folder is left";
 
   // The page is the generator's, with the pictures and documents after it.
@@ -171,14 +174,15 @@ TEST(ProjectfileBuild, NamesWithBlanksAndOddCharacters) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::string where = fs::canonical(p.dir.path()).string();
-  EXPECT_NE(r.out.find("\nOpen it in a browser: file://" + where + "/my%20site%20%231/index.html\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("\nOpen it in a browser: file://" + where + "/my%20site%20%231/index.html\n"),
+      std::string::npos)
       << r.out;
   EXPECT_NE(p.page("my site #1").find("picture=SHIP.PCC\r\n"), std::string::npos);
 
-  ASSERT_EQ(run_in(p.work, program_path("projectfile"), {"pack", "./-my cafe.json", "./-my cafe"})
-                .status,
-            0);
+  ASSERT_EQ(
+      run_in(p.work, program_path("projectfile"), {"pack", "./-my cafe.json", "./-my cafe"}).status,
+      0);
   const Outcome from_base =
       run_in(p.work, program_path("projectfile"), {"build", "./-my cafe", "../from base"});
   ASSERT_EQ(from_base.status, 0) << from_base.err;
@@ -214,18 +218,19 @@ TEST(ProjectfileBuild, WarningsNameTheFolderTheGeneratorRunsIn) {
   Project p;
   fs::remove(p.work + "/LOG.TXT");
   write_file(p.work + "/SHIP.PCC", tiny_pcx().substr(0, 130));
-  const Outcome r = run_in(p.dir.path(), program_path("projectfile"),
-                           {"build", "work/cafe.json", "out"});
+  const Outcome r =
+      run_in(p.dir.path(), program_path("projectfile"), {"build", "work/cafe.json", "out"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string work = fs::canonical(p.work).string();
   EXPECT_EQ(r.err,
             "projectfile: warning: work/cafe.json: viewable item 1 (shown by WBS \"11\"): "
             "pathname: \"LOG.TXT\" is not found from the folder the generator runs in (" +
-                work + "); the application shows its name instead\n"
-            "projectfile: warning: work/cafe.json: picture \"SHIP.PCC\": cannot be decoded: "
-            "picture data that stops short; the page shows its name instead\n"
-            "projectfile: warning: work/cafe.json: document \"LOG.TXT\": not found; the page "
-            "shows its name instead\n");
+                work +
+                "); the application shows its name instead\n"
+                "projectfile: warning: work/cafe.json: picture \"SHIP.PCC\": cannot be decoded: "
+                "picture data that stops short; the page shows its name instead\n"
+                "projectfile: warning: work/cafe.json: document \"LOG.TXT\": not found; the page "
+                "shows its name instead\n");
   EXPECT_EQ(p.page().find("picture=SHIP.PCC"), std::string::npos);
 }
 
@@ -237,18 +242,31 @@ TEST(ProjectfileBuild, AFailingStepIsNamedAndLeavesOutdirAsItWas) {
     std::vector<std::string> message;  // lines of standard error
   };
   const Case cases[] = {
-      {"a faulty description", "real", "real", R"({"hierarchy": [{"wbs": 1}]})",
+      {"a faulty description",
+       "real",
+       "real",
+       R"({"hierarchy": [{"wbs": 1}]})",
        {"projectfile: cafe.json: hierarchy item 1: wbs: text expected, got 1",
         "projectfile: build: pack: cafe.json is not a usable description"}},
-      {"the indexer fails", "echo \"Can't open $1.qzh\"; echo; exit 10", "real", kDescription,
+      {"the indexer fails",
+       "echo \"Can't open $1.qzh\"; echo; exit 10",
+       "real",
+       kDescription,
        {"projectfile: build: the indexer ended with status 10; it said:", "  Can't open cafe.qzh"}},
-      {"the generator fails", "real", "echo 'Not enough memory' >&2; exit 1", kDescription,
-       {"projectfile: build: the generator ended with status 1; it said:",
-        "  Not enough memory"}},
-      {"the generator is ended by a signal", "real", "kill -TERM $$", kDescription,
+      {"the generator fails",
+       "real",
+       "echo 'Not enough memory' >&2; exit 1",
+       kDescription,
+       {"projectfile: build: the generator ended with status 1; it said:", "  Not enough memory"}},
+      {"the generator is ended by a signal",
+       "real",
+       "kill -TERM $$",
+       kDescription,
        {"projectfile: build: the generator was ended by signal 15"}},
-      {"the generator finds no key to read", "real",
-       "if read key; then echo got a key; else echo end of input; fi; exit 1", kDescription,
+      {"the generator finds no key to read",
+       "real",
+       "if read key; then echo got a key; else echo end of input; fi; exit 1",
+       kDescription,
        {"projectfile: build: the generator ended with status 1; it said:", "  end of input"}},
   };
   for (const auto& c : cases) {
@@ -257,7 +275,8 @@ TEST(ProjectfileBuild, AFailingStepIsNamedAndLeavesOutdirAsItWas) {
     write_file(p.work + "/cafe.json", c.description);
     fs::create_directory(p.dir.file("out"));
     write_file(p.dir.file("out") + "/index.html", "an earlier page");
-    const Outcome r = run_in(p.work, programs.bin + "/projectfile", {"build", "cafe.json", "../out"});
+    const Outcome r =
+        run_in(p.work, programs.bin + "/projectfile", {"build", "cafe.json", "../out"});
     EXPECT_EQ(r.status, 2) << c.name;
     std::string want;
     for (const auto& line : c.message) want += line + "\n";
@@ -276,8 +295,7 @@ TEST(ProjectfileBuild, AFailingStepIsNamedAndLeavesOutdirAsItWas) {
 // that a signal ends them as it ends any program. The stand-in generator shows its own.
 TEST(ProjectfileBuild, TheProgramsRunWithDefaultSignalHandling) {
   Project p;
-  ProgramFolder programs(p.dir, "real",
-                         "grep -E '^Sig(Ign|Blk):' /proc/self/status; exit 1");
+  ProgramFolder programs(p.dir, "real", "grep -E '^Sig(Ign|Blk):' /proc/self/status; exit 1");
   RunOptions options;
   options.cwd = p.work;
   const ProgramRun run = run_program(
@@ -299,8 +317,8 @@ TEST(ProjectfileBuild, TheProgramsRunWithDefaultSignalHandling) {
 // page of its own) is not deleted with the old OUTDIR: the old OUTDIR stays in place.
 TEST(ProjectfileBuild, AFileAddedToOutdirMeanwhileKeepsTheOldOutdir) {
   Project p;
-  ProgramFolder programs(p.dir, "real",
-                         "echo mine >../out/notes.txt; printf '<plaintext hidden>\\r\\n' >\"$1.qzs\"");
+  ProgramFolder programs(
+      p.dir, "real", "echo mine >../out/notes.txt; printf '<plaintext hidden>\\r\\n' >\"$1.qzs\"");
   fs::create_directory(p.dir.file("out"));
   write_file(p.dir.file("out") + "/index.html", "an earlier page");
   const Outcome r = run_in(p.work, programs.bin + "/projectfile", {"build", "cafe.json", "../out"});
@@ -374,14 +392,14 @@ TEST(ProjectfileBuild, AnInterruptedBuildLeavesOutdirAndNoFolderBehind) {
     options.cwd = p.work;
     options.env["QZ_STARTED"] = p.dir.file("started");
     // The shell waits until the generator runs, then signals projectfile alone.
-    const ProgramRun run = run_program(
-        "/bin/sh",
-        {"-c",
-         "\"$0\" build cafe.json ../out >/dev/null 2>&1 & pid=$!; "
-         "while [ ! -e \"$QZ_STARTED\" ]; do sleep 0.01; done; kill -" +
-             std::to_string(signal) + " $pid; wait $pid; echo $?",
-         programs.bin + "/projectfile"},
-        options);
+    const ProgramRun run =
+        run_program("/bin/sh",
+                    {"-c",
+                     "\"$0\" build cafe.json ../out >/dev/null 2>&1 & pid=$!; "
+                     "while [ ! -e \"$QZ_STARTED\" ]; do sleep 0.01; done; kill -" +
+                         std::to_string(signal) + " $pid; wait $pid; echo $?",
+                     programs.bin + "/projectfile"},
+                    options);
     EXPECT_EQ(run.output, std::to_string(128 + signal) + "\n") << "signal " << signal;
     EXPECT_EQ(p.page(), "an earlier page") << "signal " << signal;
     for (const auto& name : names_in(p.dir.path())) {
@@ -423,7 +441,8 @@ TEST(ProjectfileBuild, ProgramsMissingBesideProjectfile) {
   ProgramFolder programs(p.dir, "real", "");
   const Outcome r = run_in(p.work, programs.bin + "/projectfile", {"build", "cafe.json", "../out"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "projectfile: build: " + programs.bin + "/generator is missing beside projectfile\n");
+  EXPECT_EQ(r.err,
+            "projectfile: build: " + programs.bin + "/generator is missing beside projectfile\n");
   EXPECT_FALSE(file_exists(p.dir.file("out")));
 }
 
@@ -434,18 +453,25 @@ TEST(ProjectfileBuild, OutdirsThatBuildMustNotReplaceAreRefused) {
     std::string message;
   };
   const Case cases[] = {
-      {"the current folder", {"build", "cafe.json", "."},
+      {"the current folder",
+       {"build", "cafe.json", "."},
        "OUTDIR . is the current folder or holds it; name a folder of its own"},
-      {"a folder that holds the current one", {"build", "cafe.json", ".."},
+      {"a folder that holds the current one",
+       {"build", "cafe.json", ".."},
        "OUTDIR .. is the current folder or holds it; name a folder of its own"},
-      {"the folder of the description", {"build", "sub/d.json", "sub"},
-       "OUTDIR sub holds sub/d.json, which replacing OUTDIR would delete; name a folder of its own"},
-      {"a folder of other files", {"build", "cafe.json", "other"},
+      {"the folder of the description",
+       {"build", "sub/d.json", "sub"},
+       "OUTDIR sub holds sub/d.json, which replacing OUTDIR would delete; name a folder of its "
+       "own"},
+      {"a folder of other files",
+       {"build", "cafe.json", "other"},
        "OUTDIR other holds notes.txt, which build did not make; name a new or empty folder"},
-      {"a folder whose index.html is a folder", {"build", "cafe.json", "pages"},
+      {"a folder whose index.html is a folder",
+       {"build", "cafe.json", "pages"},
        "OUTDIR pages holds index.html, which build did not make; name a new or empty folder"},
       {"a file", {"build", "cafe.json", "SHIP.PCC"}, "OUTDIR SHIP.PCC is not a folder"},
-      {"templates with a backslash", {"build", "cafe.json", "../out", "--templates", "a\\b"},
+      {"templates with a backslash",
+       {"build", "cafe.json", "../out", "--templates", "a\\b"},
        "the template folder a\\b holds a backslash, which the generator reads as a folder "
        "separator"},
   };

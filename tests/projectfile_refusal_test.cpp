@@ -181,11 +181,12 @@ TEST(ProjectfileRefusal, HelpIsPrintedOnStandardOutput) {
   const Outcome out = projectfile(dir, {"--help"});
   EXPECT_EQ(out.status, 0);
   EXPECT_EQ(out.err, "");
-  EXPECT_EQ(out.out.rfind("Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]\n"
-                          "       projectfile pack DESCRIPTION.json BASE\n"
-                          "       projectfile dump BASE\n",
-                          0),
-            0u)
+  EXPECT_EQ(
+      out.out.rfind("Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]\n"
+                    "       projectfile pack DESCRIPTION.json BASE\n"
+                    "       projectfile dump BASE\n",
+                    0),
+      0u)
       << out.out;
 }
 

@@ -8,8 +8,8 @@
 
 #include "common/hierarchy_record.h"
 #include "common/index_entry.h"
-#include "common/viewable_record.h"
 #include "common/testing/temp_dir.h"
+#include "common/viewable_record.h"
 #include "run_program.h"
 
 namespace qz::testing {

@@ -22,11 +22,10 @@ Outcome pack(const TempDir& dir, const std::string& base) {
   RunOptions options;
   options.cwd = dir.path();
   options.env["QZ_STDERR_FILE"] = dir.file("stderr.txt");
-  const ProgramRun run =
-      run_program("/bin/sh",
-                  {"-c", "exec \"$0\" pack d.json \"$1\" 2>\"$QZ_STDERR_FILE\"",
-                   program_path("projectfile"), base},
-                  options);
+  const ProgramRun run = run_program("/bin/sh",
+                                     {"-c", "exec \"$0\" pack d.json \"$1\" 2>\"$QZ_STDERR_FILE\"",
+                                      program_path("projectfile"), base},
+                                     options);
   Outcome outcome{run.status, read_file(dir.file("stderr.txt"))};
   std::filesystem::remove(dir.file("stderr.txt"));
   return outcome;
@@ -41,33 +40,58 @@ TEST(ProjectfileWarning, EachCaseThatBreaksTheApplicationIsWarnedOf) {
     std::string warning;  // after "projectfile: warning: "
   };
   const Case cases[] = {
-      {"an empty WBS", R"({"wbs": "1"}, {"wbs": ""})", {}, "p",
+      {"an empty WBS",
+       R"({"wbs": "1"}, {"wbs": ""})",
+       {},
+       "p",
        R"(d.json: hierarchy item 2 (WBS ""): wbs: empty; the index makes it a second start_up )"
        "screen, which hides the top level"},
-      {"two items with one code", R"({"wbs": "1"}, {"wbs": "1"})", {}, "p",
+      {"two items with one code",
+       R"({"wbs": "1"}, {"wbs": "1"})",
+       {},
+       "p",
        R"(d.json: hierarchy item 2 (WBS "1"): wbs: the code of hierarchy item 1 (WBS "1") too; )"
        "their screens and hot keys get mixed up"},
-      {"a parent that is absent", R"({"wbs": "1"}, {"wbs": "21"})", {}, "p",
+      {"a parent that is absent",
+       R"({"wbs": "1"}, {"wbs": "21"})",
+       {},
+       "p",
        R"(d.json: hierarchy item 2 (WBS "21"): wbs: no item has the parent code "2", so no )"
        "screen reaches this item"},
-      {"one hot key in a group", R"({"wbs": "1"}, {"wbs": "11", "hot_key": "q"}, )"
-                                 R"({"wbs": "12", "hot_key": "Q"})",
-       {}, "p",
+      {"one hot key in a group",
+       R"({"wbs": "1"}, {"wbs": "11", "hot_key": "q"}, )"
+       R"({"wbs": "12", "hot_key": "Q"})",
+       {},
+       "p",
        R"(d.json: hierarchy item 3 (WBS "12"): hot_key: "Q" is the hot key of hierarchy item 2 )"
        R"((WBS "11") too, on the same screen; the key opens only the first)"},
-      {"an icon not found", R"({"wbs": "1", "icon_file": "pics\\boat"})", {"pics/BOAT.PCX"}, "p",
+      {"an icon not found",
+       R"({"wbs": "1", "icon_file": "pics\\boat"})",
+       {"pics/BOAT.PCX"},
+       "p",
        R"(d.json: hierarchy item 1 (WBS "1"): icon_file: "pics\\boat.pcc" is not found from the )"
        "current folder; the application shows its name instead"},
-      {"a document not found", R"({"wbs": "1", "viewable_number": 1})", {}, "p",
+      {"a document not found",
+       R"({"wbs": "1", "viewable_number": 1})",
+       {},
+       "p",
        R"(d.json: viewable item 1 (shown by WBS "1"): pathname: "DOC.TXT" is not found from )"
        "the current folder; the application shows its name instead"},
-      {"a picture not found", R"({"wbs": "1", "viewable_number": 2})", {"maps/HARBOUR.PCC"},
+      {"a picture not found",
+       R"({"wbs": "1", "viewable_number": 2})",
+       {"maps/HARBOUR.PCC"},
        "p",
        R"(d.json: viewable item 2 (shown by WBS "1"): pathname: "maps\\harbour.pcx" is not )"
        "found from the current folder; the application shows its name instead"},
-      {"an index of the previous hierarchy", R"({"wbs": "1"})", {"p.qze"}, "p",
+      {"an index of the previous hierarchy",
+       R"({"wbs": "1"})",
+       {"p.qze"},
+       "p",
        "p.qze: indexes the previous hierarchy: run indexer again"},
-      {"a base name with an extension", R"({"wbs": "1"})", {}, "cafe.qzh",
+      {"a base name with an extension",
+       R"({"wbs": "1"})",
+       {},
+       "cafe.qzh",
        "cafe.qzh: BASE is a base name, without extension: this writes cafe.qzh.qzh, "
        "cafe.qzh.qzv and cafe.qzh.qzg"},
   };

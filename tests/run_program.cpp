@@ -71,8 +71,8 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
     struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {in_open ? in_pipe[1] : -1, POLLOUT, 0}};
     if (::poll(fds, 2, -1) < 0) continue;
     if (in_open && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      ssize_t n = ::write(in_pipe[1], options.stdin_bytes.data() + fed,
-                          options.stdin_bytes.size() - fed);
+      ssize_t n =
+          ::write(in_pipe[1], options.stdin_bytes.data() + fed, options.stdin_bytes.size() - fed);
       if (n > 0) fed += static_cast<size_t>(n);
       if (n <= 0 || fed == options.stdin_bytes.size()) {
         ::close(in_pipe[1]);

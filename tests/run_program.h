@@ -13,10 +13,10 @@ struct ProgramRun {
 };
 
 struct RunOptions {
-  std::string cwd;                           // empty: the current directory
-  std::string stdin_bytes;                   // fed to standard input, then end of input
-  std::map<std::string, std::string> env;    // added to (or replacing in) the environment
-  std::string argv0;                         // empty: the program path
+  std::string cwd;                         // empty: the current directory
+  std::string stdin_bytes;                 // fed to standard input, then end of input
+  std::map<std::string, std::string> env;  // added to (or replacing in) the environment
+  std::string argv0;                       // empty: the program path
 };
 
 // Path of a built program: build/bin/NAME.

@@ -96,8 +96,8 @@ bool only_a_page(const stdfs::path& folder, std::string& other) {
 
 class Build {
  public:
-  Build(const BuildRequest& request, FileSystem& fs, FileReplacer& replacer,
-        ProgramRunner& runner, std::ostream& out, std::ostream& err)
+  Build(const BuildRequest& request, FileSystem& fs, FileReplacer& replacer, ProgramRunner& runner,
+        std::ostream& out, std::ostream& err)
       : request_(request), fs_(fs), replacer_(replacer), runner_(runner), out_(out), err_(err) {}
   // The folder being made goes with the build, also when an exception ends it.
   ~Build() { remove_new_folder(); }
@@ -110,9 +110,8 @@ class Build {
     const BuildInterrupts interrupts;
     if (!make_new_folder()) return kStepFailed;
     // A signal caught during a step stops the build before the next one.
-    const bool built = stage() && not_interrupted() && index() && not_interrupted() &&
-                       generate() && not_interrupted() && write_page() && not_interrupted() &&
-                       put_in_place();
+    const bool built = stage() && not_interrupted() && index() && not_interrupted() && generate() &&
+                       not_interrupted() && write_page() && not_interrupted() && put_in_place();
     if (BuildInterrupts::pending() != 0 && !built) {
       // Ended from outside: the new folder goes, and so does projectfile, by that signal.
       remove_new_folder();
@@ -195,11 +194,13 @@ class Build {
     }
     const stdfs::file_status status = stdfs::symlink_status(outdir_, ec);
     if (stdfs::exists(status)) {
-      if (!stdfs::is_directory(status)) return refuse("OUTDIR " + request_.outdir + " is not a folder");
+      if (!stdfs::is_directory(status))
+        return refuse("OUTDIR " + request_.outdir + " is not a folder");
       // Only a folder that a build made (nothing but its page) is replaced: anything else in it
       // would be lost.
       std::string other;
-      if (!only_a_page(outdir_, other)) return refuse("OUTDIR " + request_.outdir + " cannot be read");
+      if (!only_a_page(outdir_, other))
+        return refuse("OUTDIR " + request_.outdir + " cannot be read");
       if (!other.empty()) {
         return refuse("OUTDIR " + request_.outdir + " holds " + other +
                       ", which build did not make; name a new or empty folder");
@@ -286,10 +287,10 @@ class Build {
       show_warnings(loaded.warnings, request_.source);
       project_ = std::move(loaded.description);
     }
-    show_warnings(application_warnings(project_, fs_, run_folder_.string(),
-                                       "the folder the generator runs in (" +
-                                           run_folder_.string() + ")"),
-                  request_.source);
+    show_warnings(
+        application_warnings(project_, fs_, run_folder_.string(),
+                             "the folder the generator runs in (" + run_folder_.string() + ")"),
+        request_.source);
     return true;
   }
 
@@ -337,10 +338,10 @@ class Build {
     for (size_t got; (got = file->read(buf, sizeof buf)) > 0;) page.append(buf, got);
 
     PageResources resources =
-        page_resources(project_, run_folder_.string(), [](const std::string& name, size_t limit,
-                                                         std::vector<uint8_t>& bytes) {
-          return read_data_file(name, limit, bytes);
-        });
+        page_resources(project_, run_folder_.string(),
+                       [](const std::string& name, size_t limit, std::vector<uint8_t>& bytes) {
+                         return read_data_file(name, limit, bytes);
+                       });
     for (const auto& note : resources.notes) {
       err_ << "projectfile: warning: " << request_.source << ": " << note
            << "; the page shows its name instead\n";
@@ -381,8 +382,8 @@ class Build {
     // The old OUTDIR and the new one change places in one step; the old one is then removed,
     // once it is seen to hold still nothing but its page: what was put into it while the
     // build ran is not deleted, the old OUTDIR goes back in place.
-    if (::renameat2(AT_FDCWD, new_folder_.c_str(), AT_FDCWD, outdir_.c_str(),
-                    RENAME_EXCHANGE) == 0) {
+    if (::renameat2(AT_FDCWD, new_folder_.c_str(), AT_FDCWD, outdir_.c_str(), RENAME_EXCHANGE) ==
+        0) {
       if (!old_outdir_unchanged(new_folder_)) {
         put_old_back(new_folder_, true);
         return false;
@@ -390,8 +391,7 @@ class Build {
     } else {
       // A file system without exchange: the old folder steps aside first.
       std::string aside = outdir_.string() + ".old-XXXXXX";
-      if (::mkdtemp(aside.data()) == nullptr ||
-          ::rename(outdir_.c_str(), aside.c_str()) != 0) {
+      if (::mkdtemp(aside.data()) == nullptr || ::rename(outdir_.c_str(), aside.c_str()) != 0) {
         ::rmdir(aside.c_str());
         return fail("can't put the new folder in place of " + request_.outdir);
       }
@@ -414,9 +414,9 @@ class Build {
   // Puts the old OUTDIR, moved to `old`, back in its place: by exchange with the new one that
   // stands there, or by a move. When that fails it stays at `old`, whole, and is named.
   void put_old_back(stdfs::path old, bool exchange) {
-    const bool back =
-        exchange ? ::renameat2(AT_FDCWD, old.c_str(), AT_FDCWD, outdir_.c_str(), RENAME_EXCHANGE) == 0
-                 : ::rename(old.c_str(), outdir_.c_str()) == 0;
+    const bool back = exchange ? ::renameat2(AT_FDCWD, old.c_str(), AT_FDCWD, outdir_.c_str(),
+                                             RENAME_EXCHANGE) == 0
+                               : ::rename(old.c_str(), outdir_.c_str()) == 0;
     if (back) return;
     if (exchange) new_folder_.clear();  // it holds the old OUTDIR now: not removed
     outdir_replaced_ = true;
@@ -428,8 +428,7 @@ class Build {
     std::string other;
     if (!only_a_page(old, other)) return fail("OUTDIR " + request_.outdir + " cannot be read");
     if (other.empty()) return true;
-    return fail("OUTDIR " + request_.outdir + " now holds " + other +
-                ", which build did not make");
+    return fail("OUTDIR " + request_.outdir + " now holds " + other + ", which build did not make");
   }
 
   const BuildRequest& request_;

@@ -21,9 +21,9 @@
 namespace qz::projectfile {
 
 struct BuildRequest {
-  std::string source;     // DESCRIPTION.json, or a project base name
+  std::string source;  // DESCRIPTION.json, or a project base name
   std::string outdir;
-  std::string templates;  // empty: the HTML set beside the programs
+  std::string templates;       // empty: the HTML set beside the programs
   std::string program_folder;  // the folder of projectfile, where indexer and generator lie
 };
 

@@ -33,8 +33,7 @@ TEST(FileUrl, BytesAPathOfAUrlCannotCarryArePercentEncoded) {
 // A program runner that fails as the program itself would never: it throws.
 class ThrowingRunner : public ProgramRunner {
  public:
-  ProgramRun run(const std::string&, const std::vector<std::string>&,
-                 const std::string&) override {
+  ProgramRun run(const std::string&, const std::vector<std::string>&, const std::string&) override {
     throw std::runtime_error("out of everything");
   }
 };
@@ -55,11 +54,10 @@ TEST(BuildApplication, AnExceptionLeavesNoNewFolderBehind) {
   ThrowingRunner runner;
   std::ostringstream out, err;
   const BuildRequest request{"cafe.json", "out", dir.file("templates"), dir.file("bin")};
-  EXPECT_THROW(build_application(request, real_file_system(), real_file_replacer(), runner, out,
-                                 err),
-               std::runtime_error);
-  EXPECT_EQ(testing::names_in(dir.path()),
-            (std::vector<std::string>{"bin", "cafe.json", "out"}));
+  EXPECT_THROW(
+      build_application(request, real_file_system(), real_file_replacer(), runner, out, err),
+      std::runtime_error);
+  EXPECT_EQ(testing::names_in(dir.path()), (std::vector<std::string>{"bin", "cafe.json", "out"}));
   EXPECT_EQ(testing::read_file(dir.file("out/index.html")), "an earlier page");
 }
 

@@ -11,9 +11,7 @@ namespace qz::projectfile {
 namespace {
 
 // A field's bytes shown as the description writes them: a JSON string of Unicode text.
-std::string quoted(const std::string& bytes) {
-  return nlohmann::json(cp437_to_utf8(bytes)).dump();
-}
+std::string quoted(const std::string& bytes) { return nlohmann::json(cp437_to_utf8(bytes)).dump(); }
 
 std::string hierarchy_where(size_t index, const HierarchyRecord& r) {
   return "hierarchy item " + std::to_string(index + 1) + " (WBS " + quoted(r.wbs) + ")";
@@ -46,8 +44,9 @@ class Checker {
       const HierarchyRecord& r = project_.hierarchy[i];
       if (is_deleted(r)) continue;
       if (r.wbs.empty()) {
-        warn(hierarchy_where(i, r) + ": wbs: empty; the index makes it a second start_up "
-                                     "screen, which hides the top level");
+        warn(hierarchy_where(i, r) +
+             ": wbs: empty; the index makes it a second start_up "
+             "screen, which hides the top level");
         continue;
       }
       const auto [at, added] = first_with_code.emplace(r.wbs, i);
@@ -88,9 +87,8 @@ class Checker {
         for (size_t earlier = 0; earlier < m; ++earlier) {
           const HierarchyRecord& e = project_.hierarchy[members[earlier]];
           if (!letter_or_key_equal(e.hot_key, r.hot_key)) continue;
-          warn(hierarchy_where(members[m], r) + ": hot_key: " +
-               quoted(std::string(1, r.hot_key)) + " is the hot key of " +
-               hierarchy_where(members[earlier], e) +
+          warn(hierarchy_where(members[m], r) + ": hot_key: " + quoted(std::string(1, r.hot_key)) +
+               " is the hot key of " + hierarchy_where(members[earlier], e) +
                " too, on the same screen; the key opens only the first");
           break;
         }
@@ -146,8 +144,8 @@ std::string name_from_folder(const std::string& folder, const std::string& name)
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-std::vector<std::string> application_warnings(const ProjectDescription& project,
-                                              FileSystem& fs, const std::string& folder,
+std::vector<std::string> application_warnings(const ProjectDescription& project, FileSystem& fs,
+                                              const std::string& folder,
                                               const std::string& folder_words) {
   return Checker(project, fs, folder, folder_words).run();
 }

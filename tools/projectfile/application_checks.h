@@ -14,8 +14,8 @@ namespace qz::projectfile {
 
 // `folder` is where the generator will look up icon, picture and document names: "" for the
 // current folder. `folder_words` names it in the messages ("the current folder").
-std::vector<std::string> application_warnings(const ProjectDescription& project,
-                                              FileSystem& fs, const std::string& folder,
+std::vector<std::string> application_warnings(const ProjectDescription& project, FileSystem& fs,
+                                              const std::string& folder,
                                               const std::string& folder_words);
 
 // One file that the generated application shows: an item's icon picture (its name completed

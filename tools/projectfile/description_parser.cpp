@@ -301,7 +301,7 @@ void read_hierarchy(const Json& list, size_t viewable_count, ParsedDescription& 
     read_fields(item, hierarchy_fields(), check, record);
     // The index builders never index a deleted record, so its code may fill the whole field.
     const bool deleted = is_deleted(record);
-    const size_t limit = deleted                          ? hierarchy_layout::kWbsWidth
+    const size_t limit = deleted                       ? hierarchy_layout::kWbsWidth
                          : record.viewable_number >= 0 ? kMaxWbs - 1
                                                        : kMaxWbs;
     if (!check.faulted("wbs") && record.wbs.size() > limit) {

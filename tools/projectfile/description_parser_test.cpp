@@ -196,7 +196,8 @@ TEST(DescriptionParser, RefusalsNameTheItemAndTheField) {
        "viewable item 2: pathname: 62 characters, at most 61 fit"},
       {"deleted record's wbs past its field",
        description(R"({"wbs": "0)" + repeat('1', 102) + R"(", "viewable_number": 0})"),
-       "hierarchy item 1 (WBS \"0" + repeat('1', 102) + "\"): wbs: 103 characters, at most 102 fit"},
+       "hierarchy item 1 (WBS \"0" + repeat('1', 102) +
+           "\"): wbs: 103 characters, at most 102 fit"},
       {"label too long shown by an item",
        description(R"({"wbs": "4", "viewable_number": 1})",
                    R"({"label": ")" + repeat('l', 42) + "\"}"),

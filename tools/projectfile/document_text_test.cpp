@@ -22,8 +22,7 @@ TEST(DocumentText, TheTextAsADocumentScreenShowsIt) {
   };
   for (const auto& c : cases) {
     std::string text;
-    EXPECT_TRUE(document_text(reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size(),
-                              text))
+    EXPECT_TRUE(document_text(reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size(), text))
         << c.name;
     EXPECT_EQ(text, c.text) << c.name;
   }

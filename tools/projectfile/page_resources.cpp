@@ -14,9 +14,7 @@ namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 
-std::string quoted(const std::string& bytes) {
-  return nlohmann::json(cp437_to_utf8(bytes)).dump();
-}
+std::string quoted(const std::string& bytes) { return nlohmann::json(cp437_to_utf8(bytes)).dump(); }
 
 bool ends_with_pcx(const std::string& name) {
   if (name.size() <= 4) return false;  // ".PCX" alone is a document
@@ -41,12 +39,14 @@ std::string unread_reason(DataFileResult result) {
 
 class Collector {
  public:
-  Collector(const std::string& folder, const DataFileReading& read) : folder_(folder), read_(read) {}
+  Collector(const std::string& folder, const DataFileReading& read)
+      : folder_(folder), read_(read) {}
 
   void picture(const std::string& name) {
     if (!usable(name) || !pictures_.insert(name).second) return;
     std::vector<uint8_t> bytes;
-    const DataFileResult result = read_(name_from_folder(folder_, name), kMaxPictureFileBytes, bytes);
+    const DataFileResult result =
+        read_(name_from_folder(folder_, name), kMaxPictureFileBytes, bytes);
     if (result != DataFileResult::kRead) {
       out_.notes.push_back("picture " + quoted(name) + ": " + unread_reason(result));
       return;
@@ -127,9 +127,9 @@ std::string base64(const uint8_t* bytes, size_t size) {
 PageResources page_resources(const ProjectDescription& project, const std::string& folder,
                              const DataFileReading& read) {
   Collector collect(folder, read);
-  collect.result().lines += "screenwidth=" + std::to_string(project.settings.screen_width_px) +
-                            kLineEnd + "screenheight=" +
-                            std::to_string(project.settings.screen_height_px) + kLineEnd;
+  collect.result().lines +=
+      "screenwidth=" + std::to_string(project.settings.screen_width_px) + kLineEnd +
+      "screenheight=" + std::to_string(project.settings.screen_height_px) + kLineEnd;
   for (const ShownFile& f : shown_files(project)) {
     const bool picture = std::string_view(f.field) == "icon_file" || ends_with_pcx(f.name);
     if (picture) {

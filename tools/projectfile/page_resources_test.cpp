@@ -52,7 +52,7 @@ TEST(PageResources, PicturesAndDocumentsBecomeDataLinesOnceEach) {
   project.settings.screen_width_px = 320;
   project.settings.screen_height_px = 200;
   project.hierarchy = {item("1", 0, "SHIP"), item("2", -1, "SHIP"), item("3", 1, "IGNORED"),
-                       item("4", 2, ""), item("5", 1, ""), item("0", 0, "DELETED")};
+                       item("4", 2, ""),     item("5", 1, ""),      item("0", 0, "DELETED")};
   ViewableRecord picture;
   picture.pathname = "pics\\MAP.PCX";
   picture.icon_file = "map";
@@ -84,7 +84,7 @@ TEST(PageResources, PicturesAndDocumentsBecomeDataLinesOnceEach) {
 TEST(PageResources, WhatCannotBeShownIsNotedAndLeftOut) {
   ProjectDescription project;
   project.hierarchy = {item("1", 0, "GONE"), item("2", 0, "BAD.PCC"), item("3", 1, ""),
-                       item("4", 2, ""), item("5", 3, ""), item("6", 0, "A\rB")};
+                       item("4", 2, ""),     item("5", 3, ""),        item("6", 0, "A\rB")};
   ViewableRecord binary, large, missing;
   binary.pathname = "DATA.BIN";
   large.pathname = "BIG.TXT";
@@ -110,7 +110,11 @@ TEST(PageResources, WhatCannotBeShownIsNotedAndLeftOut) {
 TEST(PageResources, Base64) {
   const struct {
     std::string in, out;
-  } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {std::string("\xff\xfe\xfd\x00", 4), "//79AA=="}};
+  } cases[] = {{"", ""},
+               {"f", "Zg=="},
+               {"fo", "Zm8="},
+               {"foo", "Zm9v"},
+               {std::string("\xff\xfe\xfd\x00", 4), "//79AA=="}};
   for (const auto& c : cases) {
     EXPECT_EQ(base64(reinterpret_cast<const uint8_t*>(c.in.data()), c.in.size()), c.out) << c.in;
   }

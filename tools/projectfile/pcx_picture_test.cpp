@@ -169,7 +169,8 @@ TEST(PcxPicture, EveryFormIsDecodedToTheColoursWritten) {
     const size_t n = static_cast<size_t>(c.form.width) * c.form.height;
     ASSERT_EQ(picture.rgb.size(), n * 3) << c.name;
     for (size_t i = 0; i < n; ++i) {
-      const Rgb want = c.form.colours.empty() ? c.form.palette[c.form.indices[i]] : c.form.colours[i];
+      const Rgb want =
+          c.form.colours.empty() ? c.form.palette[c.form.indices[i]] : c.form.colours[i];
       ASSERT_EQ(pixel(picture, i), want) << c.name << ", pixel " << i;
     }
   }

@@ -62,15 +62,18 @@ TEST(ProjectfileCommand, WrongCommandLinesEndWithStatus1) {
 }
 
 TEST(ProjectfileCommand, HelpGoesToStandardOutput) {
-  for (const auto& args : {std::vector<std::string>{"--help"}, {"pack", "--help"}, {"-h"},
+  for (const auto& args : {std::vector<std::string>{"--help"},
+                           {"pack", "--help"},
+                           {"-h"},
                            {"build", "d.json", "out", "--help"}}) {
     MemoryFileSystem fs;
     const CommandRun r = run(fs, args);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]\n"
-                          "       projectfile pack DESCRIPTION.json BASE\n",
-                          0),
-              0u)
+    EXPECT_EQ(
+        r.out.rfind("Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]\n"
+                    "       projectfile pack DESCRIPTION.json BASE\n",
+                    0),
+        0u)
         << r.out;
     EXPECT_EQ(r.err, "");
   }
@@ -111,41 +114,64 @@ TEST(ProjectfileCommand, PackWarnsOfWhatBreaksTheApplication) {
     std::string warning;
   };
   const Case cases[] = {
-      {"empty WBS", R"({"wbs": ""}, {"wbs": "1"})", {}, "p",
+      {"empty WBS",
+       R"({"wbs": ""}, {"wbs": "1"})",
+       {},
+       "p",
        R"(d.json: hierarchy item 1 (WBS ""): wbs: empty; the index makes it a second start_up )"
        "screen, which hides the top level"},
-      {"duplicate WBS", R"({"wbs": "1"}, {"wbs": "2"}, {"wbs": "1"})", {}, "p",
+      {"duplicate WBS",
+       R"({"wbs": "1"}, {"wbs": "2"}, {"wbs": "1"})",
+       {},
+       "p",
        R"(d.json: hierarchy item 3 (WBS "1"): wbs: the code of hierarchy item 1 (WBS "1") too; )"
        "their screens and hot keys get mixed up"},
-      {"absent parent", R"({"wbs": "1"}, {"wbs": "123"})", {}, "p",
+      {"absent parent",
+       R"({"wbs": "1"}, {"wbs": "123"})",
+       {},
+       "p",
        R"(d.json: hierarchy item 2 (WBS "123"): wbs: no item has the parent code "12", so no )"
        "screen reaches this item"},
       {"hot keys of one group in either case",
        R"({"wbs": "1", "hot_key": "x"}, {"wbs": "2", "hot_key": "y"}, {"wbs": "3", "hot_key": "X"})",
-       {}, "p",
+       {},
+       "p",
        R"(d.json: hierarchy item 3 (WBS "3"): hot_key: "X" is the hot key of hierarchy item 1 )"
        R"((WBS "1") too, on the same screen; the key opens only the first)"},
       {"hot keys of one group, accented letters in either case",
        R"({"wbs": "21", "hot_key": "\u00c4"}, {"wbs": "22", "hot_key": "\u00e4"}, {"wbs": "2"})",
-       {}, "p",
+       {},
+       "p",
        R"(d.json: hierarchy item 2 (WBS "22"): hot_key: "ä" is the hot key of hierarchy item 1 )"
        R"((WBS "21") too, on the same screen; the key opens only the first)"},
-      {"icon file not found", R"({"wbs": "1", "icon_file": "ANCHOR"})", {}, "p",
+      {"icon file not found",
+       R"({"wbs": "1", "icon_file": "ANCHOR"})",
+       {},
+       "p",
        R"(d.json: hierarchy item 1 (WBS "1"): icon_file: "ANCHOR.PCC" is not found from the )"
        "current folder; the application shows its name instead"},
-      {"picture of a viewable item not found", R"({"wbs": "1", "viewable_number": 1})", {}, "p",
+      {"picture of a viewable item not found",
+       R"({"wbs": "1", "viewable_number": 1})",
+       {},
+       "p",
        R"(d.json: viewable item 1 (shown by WBS "1"): pathname: "MAP.PCX" is not found from the )"
        "current folder; the application shows its name instead"},
-      {"an index beside the files", R"({"wbs": "1"})", {"p.qze"}, "p",
+      {"an index beside the files",
+       R"({"wbs": "1"})",
+       {"p.qze"},
+       "p",
        "p.qze: indexes the previous hierarchy: run indexer again"},
-      {"a base name with an extension", R"({"wbs": "1"})", {}, "cafe.QZH",
+      {"a base name with an extension",
+       R"({"wbs": "1"})",
+       {},
+       "cafe.QZH",
        "cafe.QZH: BASE is a base name, without extension: this writes cafe.QZH.qzh, "
        "cafe.QZH.qzv and cafe.QZH.qzg"},
   };
   for (const auto& c : cases) {
     MemoryFileSystem fs;
-    fs.files["d.json"] = R"({"hierarchy": [)" + c.hierarchy +
-                         R"(], "viewable_items": [{"pathname": "MAP.PCX"}]})";
+    fs.files["d.json"] =
+        R"({"hierarchy": [)" + c.hierarchy + R"(], "viewable_items": [{"pathname": "MAP.PCX"}]})";
     for (const auto& f : c.files) fs.files[f] = "";
     const CommandRun r = run(fs, {"pack", "d.json", c.base});
     EXPECT_EQ(r.status, 0) << c.name;
