@@ -1,57 +1,98 @@
 #include "generator/format_real.h"
 
+#include <bit>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 
 namespace qz {
 namespace {
 
-// Every float has a finite decimal expansion with at most 149 digits after the point, so this
-// many digits are the exact value: the rounding below works on the value itself, never on a
-// value already rounded by the formatting.
-constexpr int kExactDecimals = 150;
+__extension__ typedef unsigned __int128 Uint128;
 
-// Adds one unit to the last digit of a string of decimal digits, carrying to the left; a
-// carry out of the first digit puts a new "1" in front.
-void increment_digits(std::string& digits) {
-  for (size_t i = digits.size(); i-- > 0;) {
-    if (digits[i] != '9') {
-      ++digits[i];
-      return;
+// A float is m * 2^e exactly, with m below 2^24.
+struct Binary {
+  uint32_t m;
+  int e;
+};
+
+Binary decompose(float magnitude) {
+  const uint32_t bits = std::bit_cast<uint32_t>(magnitude);
+  const uint32_t exponent_field = (bits >> 23) & 0xff;
+  const uint32_t fraction = bits & 0x7fffff;
+  if (exponent_field == 0) return {fraction, -149};  // subnormal
+  return {fraction | 0x800000, static_cast<int>(exponent_field) - 150};
+}
+
+// The place of the first significant decimal of m / 2^k, a value below 1: the smallest n with
+// m * 10^n >= 2^k, found in exact arithmetic (10^46 times m needs 177 bits).
+int first_significant_decimal(uint32_t m, int k) {
+  constexpr int kLimbs = 6;
+  uint32_t limbs[kLimbs] = {m};
+  for (int n = 1;; ++n) {
+    uint64_t carry = 0;
+    for (uint32_t& limb : limbs) {
+      const uint64_t product = uint64_t{limb} * 10 + carry;
+      limb = static_cast<uint32_t>(product);
+      carry = product >> 32;
     }
-    digits[i] = '0';
+    // The value reaches 2^k when a bit at place k or above is set.
+    for (int i = k / 32; i < kLimbs; ++i) {
+      const uint32_t high = i == k / 32 ? limbs[i] >> (k % 32) : limbs[i];
+      if (high != 0) return n;
+    }
   }
-  digits.insert(digits.begin(), '1');
+}
+
+// The decimal digits of an unsigned integer, appended.
+void append_decimal(std::string& out, Uint128 value) {
+  char digits[40];
+  size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + static_cast<int>(value % 10));
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) out += digits[--n];
 }
 
 }  // namespace
 
 std::string format_real(float value) {
-  const double v = value;  // a float widens to double exactly
-  if (std::isnan(v)) return "nan";
-  const bool negative = v < 0;  // a negative zero is zero, written without a sign
-  const std::string sign = negative ? "-" : "";
-  if (std::isinf(v)) return sign + "inf";
+  if (std::isnan(value)) return "nan";
+  // A negative zero is zero, written without a sign.
+  std::string out = value < 0 ? "-" : "";
+  if (std::isinf(value)) return out + "inf";
 
-  char buf[64 + kExactDecimals];
-  std::snprintf(buf, sizeof buf, "%.*f", kExactDecimals, std::fabs(v));
-  const std::string exact = buf;
-  const size_t point = exact.find('.');
-  std::string integer_digits = exact.substr(0, point);
-  const std::string decimals = exact.substr(point + 1);
+  const Binary b = decompose(std::fabs(value));
+  if (b.m == 0) return "0.0000";
 
-  if (v != 0 && integer_digits == "0" && decimals.compare(0, 5, "00000") == 0) {
-    // Below 0.00001: as many zeros as lead the decimals, no rounding.
-    const size_t zeros = decimals.find_first_not_of('0');
-    return sign + "0." + std::string(zeros, '0');
+  if (b.e >= 0) {  // a whole number, of up to 39 digits
+    append_decimal(out, Uint128{b.m} << b.e);
+    return out + ".0000";
   }
 
-  // Four decimals, and one unit more when the rest is half a unit or more: the exact value's
-  // fifth decimal decides.
-  std::string digits = integer_digits + decimals.substr(0, 4);
-  if (decimals[4] >= '5') increment_digits(digits);
-  const size_t integer_length = digits.size() - 4;
-  return sign + digits.substr(0, integer_length) + "." + digits.substr(integer_length);
+  // The value is m / 2^k. Below 0.00001 (m * 10^5 < 2^k; always so from k = 42 on, as m is
+  // below 2^24): "0." and as many zeros as lead the decimals, no rounding.
+  const int k = -b.e;
+  if (k >= 42 || (uint64_t{b.m} * 100000 >> k) == 0) {
+    return out + "0." +
+           std::string(static_cast<size_t>(first_significant_decimal(b.m, k) - 1), '0');
+  }
+
+  // Four decimals, and one unit more when the rest is half a unit or more, in exact integer
+  // arithmetic: the fraction r / 2^k times 10^4 fits in 55 bits.
+  const uint64_t mask = (uint64_t{1} << k) - 1;
+  const uint64_t scaled = (uint64_t{b.m} & mask) * 10000;
+  const uint64_t rest = scaled & mask;
+  const uint64_t units =
+      (uint64_t{b.m} >> k) * 10000 + (scaled >> k) + (rest >= (uint64_t{1} << (k - 1)) ? 1 : 0);
+  append_decimal(out, units / 10000);
+  char decimals[5];
+  const uint64_t fraction = units % 10000;
+  for (int i = 3, f = static_cast<int>(fraction); i >= 0; --i, f /= 10) {
+    decimals[i] = static_cast<char>('0' + f % 10);
+  }
+  decimals[4] = '\0';
+  return out + "." + decimals;
 }
 
 }  // namespace qz
