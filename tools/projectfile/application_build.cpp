@@ -449,7 +449,7 @@ class Build {
 }  // namespace
 
 std::string default_template_folder(const std::string& program_folder) {
-  return program_folder + "/../share/qz/templates/html";
+  return program_folder + "/" QZ_TEMPLATES_FROM_BINDIR;
 }
 
 int build_application(const BuildRequest& request, FileSystem& fs, FileReplacer& replacer,

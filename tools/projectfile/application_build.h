@@ -31,8 +31,9 @@ struct BuildRequest {
 int build_application(const BuildRequest& request, FileSystem& fs, FileReplacer& replacer,
                       ProgramRunner& runner, std::ostream& out, std::ostream& err);
 
-// The template folder used when none is given: share/qz/templates/html beside the program
-// folder, as both the build tree and an installation lay it out.
+// The template folder used when none is given: qz/templates/html in the data folder beside
+// the program folder (../share/qz/templates/html from it unless the build was configured with
+// other install folders), as both the build tree and an installation lay it out.
 std::string default_template_folder(const std::string& program_folder);
 
 // The file: URL of an absolute path, with the bytes a URL path cannot carry as they are
