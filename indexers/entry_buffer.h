@@ -40,8 +40,8 @@ class EntryBuffer {
   // text holds no NUL.
   void set_key(const char* text, size_t length, char last);
 
-  // The 108 bytes, as written to and read from a binary run. Whoever places bytes there calls
-  // terminate_key afterwards; they are taken as the binary form wrote them.
+  // The 108 bytes, as written to and read from a binary run. Bytes placed there are taken as
+  // the binary form wrote them: a key written by set_key always ends inside its field.
   const uint8_t* bytes() const { return bytes_.data(); }
   uint8_t* bytes() { return bytes_.data(); }
   // After raw bytes were placed in the buffer: restores the NUL at the key field's last byte,

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "common/icon_file_name.h"
+#include "common/viewable_record.h"
 #include "tools/projectfile/cp437.h"
 
 namespace qz::projectfile {
@@ -117,15 +118,16 @@ class Checker {
 
 std::vector<ShownFile> shown_files(const ProjectDescription& project) {
   std::vector<ShownFile> files;
-  const auto add = [&files](const std::string& where, const char* field, std::string name) {
-    if (!name.empty()) files.push_back({where, field, std::move(name)});
+  const auto add = [&files](const std::string& where, const char* field, std::string name,
+                            bool picture) {
+    if (!name.empty()) files.push_back({where, field, std::move(name), picture});
   };
   std::set<size_t> viewables;
   for (size_t i = 0; i < project.hierarchy.size(); ++i) {
     const HierarchyRecord& r = project.hierarchy[i];
     if (is_deleted(r)) continue;
     if (r.viewable_number <= 0) {
-      add(hierarchy_where(i, r), "icon_file", complete_icon_file_name(r.icon_file));
+      add(hierarchy_where(i, r), "icon_file", complete_icon_file_name(r.icon_file), true);
       continue;
     }
     const auto v = static_cast<size_t>(r.viewable_number);
@@ -133,8 +135,8 @@ std::vector<ShownFile> shown_files(const ProjectDescription& project) {
     const ViewableRecord& item = project.viewable_items[v - 1];
     const std::string where =
         "viewable item " + std::to_string(v) + " (shown by WBS " + quoted(r.wbs) + ")";
-    add(where, "icon_file", complete_icon_file_name(item.icon_file));
-    add(where, "pathname", item.pathname);
+    add(where, "icon_file", complete_icon_file_name(item.icon_file), true);
+    add(where, "pathname", item.pathname, is_picture_item(item));
   }
   return files;
 }

@@ -24,6 +24,7 @@ struct ShownFile {
   std::string where;  // `hierarchy item 3 (WBS "12")`, `viewable item 2 (shown by WBS "3")`
   const char* field;  // "icon_file" or "pathname"
   std::string name;   // never empty
+  bool picture;       // a PCX picture (an icon, or a pathname the generator shows as one)
 };
 
 // The files the application shows, each once, in the order of the hierarchy: for an item

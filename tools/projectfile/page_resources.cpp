@@ -16,12 +16,6 @@ constexpr const char* kLineEnd = "\r\n";
 
 std::string quoted(const std::string& bytes) { return nlohmann::json(cp437_to_utf8(bytes)).dump(); }
 
-bool ends_with_pcx(const std::string& name) {
-  if (name.size() <= 4) return false;  // ".PCX" alone is a document
-  const std::string end = name.substr(name.size() - 4);
-  return end == ".PCX" || end == ".pcx";
-}
-
 std::string unread_reason(DataFileResult result) {
   switch (result) {
     case DataFileResult::kNotFound:
@@ -131,8 +125,7 @@ PageResources page_resources(const ProjectDescription& project, const std::strin
       "screenwidth=" + std::to_string(project.settings.screen_width_px) + kLineEnd +
       "screenheight=" + std::to_string(project.settings.screen_height_px) + kLineEnd;
   for (const ShownFile& f : shown_files(project)) {
-    const bool picture = std::string_view(f.field) == "icon_file" || ends_with_pcx(f.name);
-    if (picture) {
+    if (f.picture) {
       collect.picture(f.name);
     } else {
       collect.document(f.name);
