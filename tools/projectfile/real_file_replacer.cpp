@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/dos_name.h"
+#include "common/write_all.h"
 #include "tools/projectfile/file_replacer.h"
 
 namespace qz::projectfile {
@@ -29,14 +30,7 @@ bool copy_file(const std::string& from, const std::string& to) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) ok = false;
     if (got <= 0) break;
-    for (ssize_t done = 0; done < got && ok;) {
-      const ssize_t put = ::write(out, buf + done, static_cast<size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0)
-        ok = false;
-      else
-        done += put;
-    }
+    ok = write_all(out, buf, static_cast<size_t>(got));
     if (!ok) break;
   }
   ::close(in);
