@@ -35,10 +35,14 @@ release-test:
 	$(MAKE) test BUILD=build-release CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Release"
 
 # The demo: the sample description built into the HTML application $(BUILD)/demo/index.html.
-# A demo folder of the earlier layout (the project's files and a link to the generator beside
-# the page) is removed first: build replaces only a folder that holds nothing but its page.
+# A demo folder of the earliest layout (the project's files and a link to the generator beside
+# the page) is removed first, and so is a page of an earlier version without the mark that
+# build replaces a page by: both are the build tree's own.
 demo: programs
 	@[ ! -L $(BUILD)/demo/generator ] || rm -rf $(BUILD)/demo
+	@if [ -f $(BUILD)/demo/index.html ] && \
+	  ! tail -c 100 $(BUILD)/demo/index.html | grep -q 'a page made by projectfile build'; then \
+	  rm -f $(BUILD)/demo/index.html; fi
 	$(BUILD)/bin/projectfile build examples/sample.json $(BUILD)/demo
 
 # What the browser test of the HTML application needs (Chromium, node, playwright-core).

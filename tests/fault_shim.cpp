@@ -14,6 +14,9 @@
 //   QZ_FAULT_RENAME  N: QZ_FAULT_SIGNAL is raised at the Nth rename(2) whose source or target
 //                    is watched, before the rename is made (it is made when the program
 //                    survives the signal, or holds it back)
+//   QZ_FAULT_RENAMEAT2_EINVAL  when set, renameat2(2) fails with EINVAL, as on a file system
+//                    that knows neither RENAME_EXCHANGE nor RENAME_NOREPLACE; otherwise
+//                    renameat2 counts and raises as rename does
 //   QZ_FAULT_COUNT   a file that receives "WRITES CLOSES\n", the counts of the run, when the
 //                    program ends normally
 #include <dlfcn.h>
@@ -79,6 +82,7 @@ using CreatFn = int (*)(const char*, mode_t);
 using WriteFn = ssize_t (*)(int, const void*, size_t);
 using CloseFn = int (*)(int);
 using RenameFn = int (*)(const char*, const char*);
+using RenameAt2Fn = int (*)(int, const char*, int, const char*, unsigned int);
 
 bool watched_name(const char* path) {
   const char* pattern = settings().pattern;
@@ -191,6 +195,20 @@ int rename(const char* from, const char* to) {
     if (s.signal > 0 && number("QZ_FAULT_RENAME") == g_renames) raise(s.signal);
   }
   return real(from, to);
+}
+
+int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned int flags) {
+  static const auto real = next<RenameAt2Fn>("renameat2");
+  if (std::getenv("QZ_FAULT_RENAMEAT2_EINVAL") != nullptr) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (watched_name(from) || watched_name(to)) {
+    ++g_renames;
+    const Settings& s = settings();
+    if (s.signal > 0 && number("QZ_FAULT_RENAME") == g_renames) raise(s.signal);
+  }
+  return real(from_dir, from, to_dir, to, flags);
 }
 
 int close(int fd) {

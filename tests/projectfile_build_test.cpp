@@ -1,12 +1,15 @@
 // End-to-end runs of `projectfile build`: from a description or a project base name to
 // OUTDIR/index.html with the real indexer and generator, and every way a step can fail, each
-// of which names the step, ends with status 2 and leaves OUTDIR as it was.
+// of which names the step, ends with status 2 and leaves OUTDIR as it was. Each run has a
+// temporary folder of its own (TMPDIR), so that a staging folder left behind is seen.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,15 +27,25 @@ struct Outcome {
   std::string err;
 };
 
-// Runs `program` (projectfile, or a copy of it) in `cwd`, standard error captured apart.
+// The last line of every page build writes: a page that ends with it is one build may replace.
+const std::string kMarker =
+    "<!-- a page made by projectfile build, which replaces it at the next build -->\r\n";
+// A page as an earlier build left it.
+const std::string kEarlierPage = "an earlier page\r\n" + kMarker;
+
+// Runs `program` (projectfile, or a copy of it) in `cwd`, standard error captured apart, with
+// the folder "tmp" beside `cwd`, when there is one, as its temporary folder.
 Outcome run_in(const std::string& cwd, const std::string& program,
-               const std::vector<std::string>& args) {
+               const std::vector<std::string>& args,
+               const std::map<std::string, std::string>& env = {}) {
   const std::string err_file = cwd + "/../stderr-" + std::to_string(::getpid()) + ".txt";
   std::vector<std::string> shell_args = {"-c", "exec \"$0\" \"$@\" 2>\"$QZ_STDERR_FILE\"", program};
   shell_args.insert(shell_args.end(), args.begin(), args.end());
   RunOptions options;
   options.cwd = cwd;
+  options.env = env;
   options.env["QZ_STDERR_FILE"] = err_file;
+  if (fs::is_directory(cwd + "/../tmp")) options.env["TMPDIR"] = fs::canonical(cwd + "/../tmp");
   const ProgramRun run = run_program("/bin/sh", shell_args, options);
   Outcome outcome{run.status, run.output, read_file(err_file)};
   fs::remove(err_file);
@@ -69,12 +82,14 @@ const std::string kDescription = R"({"hierarchy": [
   {"wbs": "2", "item_name": "Quay"}],
   "viewable_items": [{"pathname": "LOG.TXT", "label": "Logbook"}]})";
 
-// A project folder "work" with the description, its picture and document, and "out" beside.
+// A project folder "work" with the description, its picture and document, "out" beside it
+// for the page and "tmp" for the temporary folder.
 struct Project {
   TempDir dir;
   std::string work = dir.file("work");
   Project() {
     fs::create_directory(work);
+    fs::create_directory(dir.file("tmp"));
     write_file(work + "/cafe.json", kDescription);
     write_file(work + "/SHIP.PCC", tiny_pcx());
     write_file(work + "/LOG.TXT", "Day one.\r\n\tCalm.\r\n");
@@ -82,6 +97,13 @@ struct Project {
   std::string page(const std::string& outdir = "out") const {
     return read_file(dir.file(outdir) + "/index.html");
   }
+  // An OUTDIR "out" with a page an earlier build left.
+  void earlier_build() const {
+    fs::create_directory(dir.file("out"));
+    write_file(dir.file("out") + "/index.html", kEarlierPage);
+  }
+  // Nothing of a build is left in the temporary folder.
+  std::vector<std::string> left_in_tmp() const { return names_in(dir.file("tmp")); }
 };
 
 // A program folder of its own: a copy of projectfile with the given indexer and generator
@@ -133,7 +155,7 @@ TEST(ProjectfileBuild, FromADescriptionToOnePageWithItsPicturesAndDocuments) {
   EXPECT_EQ(names_in(p.work), (std::vector<std::string>{"LOG.TXT", "SHIP.PCC", "cafe.json"}))
       << "nothing is written beside the description";
   EXPECT_EQ(names_in(p.dir.path()),
-            (std::vector<std::string>{"out", "out/index.html", "work", "work/LOG.TXT",
+            (std::vector<std::string>{"out", "out/index.html", "tmp", "work", "work/LOG.TXT",
                                       "work/SHIP.PCC", "work/cafe.json"}))
       << "no staging folder is left";
 
@@ -148,6 +170,7 @@ TEST(ProjectfileBuild, FromADescriptionToOnePageWithItsPicturesAndDocuments) {
   // "Day one.\n        Calm.\n" in base64.
   EXPECT_NE(page.find("document=LOG.TXT\r\ntext=RGF5IG9uZS4KICAgICAgICBDYWxtLgo=\r\n", added),
             std::string::npos);
+  EXPECT_EQ(page.substr(page.size() - kMarker.size()), kMarker) << "the page ends with its marker";
 }
 
 TEST(ProjectfileBuild, FromABaseNameTheSamePage) {
@@ -189,14 +212,33 @@ TEST(ProjectfileBuild, NamesWithBlanksAndOddCharacters) {
   EXPECT_EQ(p.page("from base"), p.page("my site #1"));
 }
 
-TEST(ProjectfileBuild, AnEarlierBuildIsReplacedWhole) {
+// The page is one file: an earlier page is replaced, every other file of OUTDIR stays as it
+// was, and a missing OUTDIR is made.
+TEST(ProjectfileBuild, OnlyThePageIsReplaced) {
   Project p;
-  fs::create_directory(p.dir.file("out"));
-  write_file(p.dir.file("out") + "/index.html", "an earlier page");
+  p.earlier_build();
+  write_file(p.dir.file("out") + "/notes.txt", "mine");
+  fs::create_directory(p.dir.file("out") + "/old");
+  write_file(p.dir.file("out") + "/old/index.html", "mine too");
+  ::chmod((p.dir.file("out") + "/index.html").c_str(), 0640);
   const Outcome r = run_in(p.work, program_path("projectfile"), {"build", "cafe.json", "../out/"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(p.page().find("<plaintext hidden>"), std::string::npos);
-  EXPECT_EQ(names_in(p.dir.path()).size(), 6u) << "the earlier folder is gone";
+  EXPECT_EQ(names_in(p.dir.file("out")),
+            (std::vector<std::string>{"index.html", "notes.txt", "old", "old/index.html"}));
+  EXPECT_EQ(read_file(p.dir.file("out") + "/notes.txt"), "mine");
+  EXPECT_EQ(read_file(p.dir.file("out") + "/old/index.html"), "mine too");
+  struct stat st;
+  ASSERT_EQ(::stat((p.dir.file("out") + "/index.html").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u)
+      << "the page keeps the permission bits of the one it replaces";
+  EXPECT_EQ(p.left_in_tmp(), std::vector<std::string>{});
+
+  const Outcome nested =
+      run_in(p.work, program_path("projectfile"), {"build", "cafe.json", "site"});
+  ASSERT_EQ(nested.status, 0) << nested.err;
+  EXPECT_EQ(names_in(p.work + "/site"), std::vector<std::string>{"index.html"});
+  EXPECT_EQ(p.page("work/site"), p.page());
 }
 
 TEST(ProjectfileBuild, AnotherTemplateFolderIsUsedWithoutWritingIntoIt) {
@@ -273,8 +315,7 @@ TEST(ProjectfileBuild, AFailingStepIsNamedAndLeavesOutdirAsItWas) {
     Project p;
     ProgramFolder programs(p.dir, c.indexer, c.generator);
     write_file(p.work + "/cafe.json", c.description);
-    fs::create_directory(p.dir.file("out"));
-    write_file(p.dir.file("out") + "/index.html", "an earlier page");
+    p.earlier_build();
     const Outcome r =
         run_in(p.work, programs.bin + "/projectfile", {"build", "cafe.json", "../out"});
     EXPECT_EQ(r.status, 2) << c.name;
@@ -282,11 +323,9 @@ TEST(ProjectfileBuild, AFailingStepIsNamedAndLeavesOutdirAsItWas) {
     for (const auto& line : c.message) want += line + "\n";
     want += "projectfile: build: ../out is left as it was\n";
     EXPECT_EQ(r.err, want) << c.name;
-    EXPECT_EQ(p.page(), "an earlier page") << c.name;
+    EXPECT_EQ(p.page(), kEarlierPage) << c.name;
     EXPECT_EQ(names_in(p.dir.file("out")), std::vector<std::string>{"index.html"}) << c.name;
-    for (const auto& name : names_in(p.dir.path())) {
-      EXPECT_EQ(name.find(".build-"), std::string::npos) << c.name << ": " << name << " is left";
-    }
+    EXPECT_EQ(p.left_in_tmp(), std::vector<std::string>{}) << c.name;
   }
 }
 
@@ -314,25 +353,83 @@ TEST(ProjectfileBuild, TheProgramsRunWithDefaultSignalHandling) {
 }
 
 // A file put into OUTDIR while the build runs (here by the stand-in generator, which writes a
-// page of its own) is not deleted with the old OUTDIR: the old OUTDIR stays in place.
-TEST(ProjectfileBuild, AFileAddedToOutdirMeanwhileKeepsTheOldOutdir) {
+// page of its own, and a file of the same name as a shell in OUTDIR writes it) is never
+// deleted, and the build goes on: only the page is replaced.
+TEST(ProjectfileBuild, AFileAddedToOutdirMeanwhileIsKept) {
   Project p;
   ProgramFolder programs(
       p.dir, "real", "echo mine >../out/notes.txt; printf '<plaintext hidden>\\r\\n' >\"$1.qzs\"");
+  p.earlier_build();
+  const Outcome r = run_in(p.work, programs.bin + "/projectfile", {"build", "cafe.json", "../out"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(names_in(p.dir.file("out")), (std::vector<std::string>{"index.html", "notes.txt"}));
+  EXPECT_EQ(read_file(p.dir.file("out") + "/notes.txt"), "mine\n");
+  EXPECT_EQ(p.page().rfind("<plaintext hidden>\r\n", 0), 0u);
+  EXPECT_EQ(p.left_in_tmp(), std::vector<std::string>{});
+}
+
+// An index.html that is not a page build made is the user's: refused before anything runs,
+// and also when it comes while the build runs (here from the stand-in generator).
+TEST(ProjectfileBuild, AnIndexThatBuildDidNotMakeIsNeverReplaced) {
+  Project p;
+  ProgramFolder programs(p.dir, "real",
+                         "echo mine >../out/index.html; "
+                         "printf '<plaintext hidden>\\r\\n' >\"$1.qzs\"");
   fs::create_directory(p.dir.file("out"));
-  write_file(p.dir.file("out") + "/index.html", "an earlier page");
   const Outcome r = run_in(p.work, programs.bin + "/projectfile", {"build", "cafe.json", "../out"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("projectfile: build: OUTDIR ../out now holds notes.txt, which build did "
-                       "not make\nprojectfile: build: ../out is left as it was\n"),
-            std::string::npos)
-      << r.err;
+  EXPECT_EQ(r.err,
+            "projectfile: build: OUTDIR ../out holds index.html, which build did not make; move "
+            "it away or name another OUTDIR\nprojectfile: build: ../out is left as it was\n");
+  EXPECT_EQ(names_in(p.dir.file("out")), std::vector<std::string>{"index.html"});
+  EXPECT_EQ(p.page(), "mine\n");
+  EXPECT_EQ(p.left_in_tmp(), std::vector<std::string>{});
+}
+
+// A link at OUTDIR/index.html that leads to a page build made is replaced by the page (the
+// page it leads to stays as it was); one that leads anywhere else is refused.
+TEST(ProjectfileBuild, ALinkAtThePageIsReplacedOnlyWhenItLeadsToABuildPage) {
+  Project p;
+  fs::create_directory(p.dir.file("out"));
+  write_file(p.dir.file("kept.html"), kEarlierPage);
+  fs::create_symlink("../kept.html", p.dir.file("out") + "/index.html");
+  Outcome r = run_in(p.work, program_path("projectfile"), {"build", "cafe.json", "../out"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::is_symlink(p.dir.file("out") + "/index.html"));
+  EXPECT_EQ(read_file(p.dir.file("kept.html")), kEarlierPage);
+
+  fs::remove(p.dir.file("out") + "/index.html");
+  write_file(p.dir.file("mine.html"), "mine");
+  fs::create_symlink("../mine.html", p.dir.file("out") + "/index.html");
+  r = run_in(p.work, program_path("projectfile"), {"build", "cafe.json", "../out"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("holds index.html, which build did not make"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_symlink(p.dir.file("out") + "/index.html"));
+}
+
+// Where the file system knows no renameat2 flags (NFS and others), the page is still replaced
+// by a plain move, and nothing else of OUTDIR is touched.
+TEST(ProjectfileBuild, WithoutExchangeThePageIsStillReplacedAlone) {
+  Project p;
+  p.earlier_build();
+  write_file(p.dir.file("out") + "/notes.txt", "mine");
+  const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  const Outcome r =
+      run_in(p.work, program_path("projectfile"), {"build", "cafe.json", "../out"},
+             {{"LD_PRELOAD", fault_shim_path()},
+              {"QZ_FAULT_RENAMEAT2_EINVAL", "1"},
+              {"ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(p.page().find("<plaintext hidden>"), std::string::npos);
   EXPECT_EQ(names_in(p.dir.file("out")), (std::vector<std::string>{"index.html", "notes.txt"}));
-  EXPECT_EQ(p.page(), "an earlier page");
-  EXPECT_EQ(read_file(p.dir.file("out") + "/notes.txt"), "mine\n");
-  for (const auto& name : names_in(p.dir.path())) {
-    EXPECT_EQ(name.find(".build-"), std::string::npos) << name << " is left";
-  }
+  // And into a new OUTDIR.
+  const Outcome fresh =
+      run_in(p.work, program_path("projectfile"), {"build", "cafe.json", "../fresh"},
+             {{"LD_PRELOAD", fault_shim_path()},
+              {"QZ_FAULT_RENAMEAT2_EINVAL", "1"},
+              {"ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"}});
+  ASSERT_EQ(fresh.status, 0) << fresh.err;
+  EXPECT_EQ(names_in(p.dir.file("fresh")), std::vector<std::string>{"index.html"});
 }
 
 // From a base name, a project file that is missing (or a project that does not load) stops the
@@ -342,18 +439,15 @@ TEST(ProjectfileBuild, AProjectThatCannotBeCopiedLeavesOutdirAsItWas) {
     Project p;
     ASSERT_EQ(run_in(p.work, program_path("projectfile"), {"pack", "cafe.json", "cafe"}).status, 0);
     fs::remove(p.work + "/" + missing);
-    fs::create_directory(p.dir.file("out"));
-    write_file(p.dir.file("out") + "/index.html", "an earlier page");
+    p.earlier_build();
     const Outcome r = run_in(p.work, program_path("projectfile"), {"build", "cafe", "../out"});
     EXPECT_EQ(r.status, 2) << missing;
     EXPECT_EQ(r.out, "Copying the project cafe\n") << missing;
     EXPECT_EQ(r.err, std::string("projectfile: build: can't open ") + missing +
                          "\nprojectfile: build: ../out is left as it was\n")
         << missing;
-    EXPECT_EQ(p.page(), "an earlier page") << missing;
-    for (const auto& name : names_in(p.dir.path())) {
-      EXPECT_EQ(name.find(".build-"), std::string::npos) << missing << ": " << name << " is left";
-    }
+    EXPECT_EQ(p.page(), kEarlierPage) << missing;
+    EXPECT_EQ(p.left_in_tmp(), std::vector<std::string>{}) << missing;
   }
 }
 
@@ -361,19 +455,16 @@ TEST(ProjectfileBuild, AProjectThatCannotBeCopiedLeavesOutdirAsItWas) {
 TEST(ProjectfileBuild, AGeneratorThatLeavesNoApplicationFailsTheLastStep) {
   Project p;
   ProgramFolder programs(p.dir, "real", "exit 0");
-  fs::create_directory(p.dir.file("out"));
-  write_file(p.dir.file("out") + "/index.html", "an earlier page");
+  p.earlier_build();
   const Outcome r = run_in(p.work, programs.bin + "/projectfile", {"build", "cafe.json", "../out"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("projectfile: build: can't open "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("/project/cafe.qzs\nprojectfile: build: ../out is left as it was\n"),
+  EXPECT_NE(r.err.find("/cafe.qzs\nprojectfile: build: ../out is left as it was\n"),
             std::string::npos)
       << r.err;
   EXPECT_EQ(r.out.find("The application is"), std::string::npos) << r.out;
-  EXPECT_EQ(p.page(), "an earlier page");
-  for (const auto& name : names_in(p.dir.path())) {
-    EXPECT_EQ(name.find(".build-"), std::string::npos) << name << " is left";
-  }
+  EXPECT_EQ(p.page(), kEarlierPage);
+  EXPECT_EQ(p.left_in_tmp(), std::vector<std::string>{});
 }
 
 // A signal from outside while the generator runs ends it and projectfile, by that signal,
@@ -386,11 +477,11 @@ TEST(ProjectfileBuild, AnInterruptedBuildLeavesOutdirAndNoFolderBehind) {
     ProgramFolder programs(p.dir, "real",
                            "touch \"$QZ_STARTED\"; i=0; while [ $i -lt 400 ]; do "
                            "sleep 0.05; i=$((i + 1)); done");
-    fs::create_directory(p.dir.file("out"));
-    write_file(p.dir.file("out") + "/index.html", "an earlier page");
+    p.earlier_build();
     RunOptions options;
     options.cwd = p.work;
     options.env["QZ_STARTED"] = p.dir.file("started");
+    options.env["TMPDIR"] = p.dir.file("tmp");
     // The shell waits until the generator runs, then signals projectfile alone.
     const ProgramRun run =
         run_program("/bin/sh",
@@ -401,10 +492,8 @@ TEST(ProjectfileBuild, AnInterruptedBuildLeavesOutdirAndNoFolderBehind) {
                      programs.bin + "/projectfile"},
                     options);
     EXPECT_EQ(run.output, std::to_string(128 + signal) + "\n") << "signal " << signal;
-    EXPECT_EQ(p.page(), "an earlier page") << "signal " << signal;
-    for (const auto& name : names_in(p.dir.path())) {
-      EXPECT_EQ(name.find(".build-"), std::string::npos) << signal << ": " << name << " is left";
-    }
+    EXPECT_EQ(p.page(), kEarlierPage) << "signal " << signal;
+    EXPECT_EQ(p.left_in_tmp(), std::vector<std::string>{}) << "signal " << signal;
   }
 }
 
@@ -446,7 +535,7 @@ TEST(ProjectfileBuild, ProgramsMissingBesideProjectfile) {
   EXPECT_FALSE(file_exists(p.dir.file("out")));
 }
 
-TEST(ProjectfileBuild, OutdirsThatBuildMustNotReplaceAreRefused) {
+TEST(ProjectfileBuild, OutdirsAndPagesThatBuildMustNotWriteAreRefused) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -455,20 +544,27 @@ TEST(ProjectfileBuild, OutdirsThatBuildMustNotReplaceAreRefused) {
   const Case cases[] = {
       {"the current folder",
        {"build", "cafe.json", "."},
-       "OUTDIR . is the current folder or holds it; name a folder of its own"},
-      {"a folder that holds the current one",
-       {"build", "cafe.json", ".."},
-       "OUTDIR .. is the current folder or holds it; name a folder of its own"},
+       "OUTDIR . is the current folder; name a folder of its own"},
       {"the folder of the description",
        {"build", "sub/d.json", "sub"},
-       "OUTDIR sub holds sub/d.json, which replacing OUTDIR would delete; name a folder of its "
-       "own"},
-      {"a folder of other files",
+       "OUTDIR sub is the folder of sub/d.json; name a folder of its own"},
+      {"the template folder",
+       {"build", "cafe.json", "mine", "--templates", "mine"},
+       "OUTDIR mine lies in the template folder WORK/mine; name a folder of its own"},
+      {"a folder whose index.html is the user's",
        {"build", "cafe.json", "other"},
-       "OUTDIR other holds notes.txt, which build did not make; name a new or empty folder"},
+       "OUTDIR other holds index.html, which build did not make; move it away or name another "
+       "OUTDIR"},
       {"a folder whose index.html is a folder",
        {"build", "cafe.json", "pages"},
-       "OUTDIR pages holds index.html, which build did not make; name a new or empty folder"},
+       "OUTDIR pages holds index.html, which is a folder; move it away or name another OUTDIR"},
+      {"a folder whose index.html is a FIFO",
+       {"build", "cafe.json", "fifo"},
+       "OUTDIR fifo holds index.html, which is not a file; move it away or name another OUTDIR"},
+      {"a folder whose index.html is a link to nothing",
+       {"build", "cafe.json", "dangling"},
+       "OUTDIR dangling holds index.html, which build did not make; move it away or name "
+       "another OUTDIR"},
       {"a file", {"build", "cafe.json", "SHIP.PCC"}, "OUTDIR SHIP.PCC is not a folder"},
       {"templates with a backslash",
        {"build", "cafe.json", "../out", "--templates", "a\\b"},
@@ -479,16 +575,265 @@ TEST(ProjectfileBuild, OutdirsThatBuildMustNotReplaceAreRefused) {
     Project p;
     fs::create_directory(p.work + "/sub");
     write_file(p.work + "/sub/d.json", kDescription);
+    fs::create_directory(p.work + "/mine");
     fs::create_directory(p.work + "/other");
-    write_file(p.work + "/other/notes.txt", "mine");
+    write_file(p.work + "/other/index.html", "mine");
     fs::create_directories(p.work + "/pages/index.html");
     write_file(p.work + "/pages/index.html/notes.txt", "mine");
+    fs::create_directory(p.work + "/fifo");
+    ASSERT_EQ(::mkfifo((p.work + "/fifo/index.html").c_str(), 0600), 0);
+    fs::create_directory(p.work + "/dangling");
+    fs::create_symlink("nowhere", p.work + "/dangling/index.html");
     const auto before = names_in(p.dir.path());
     const Outcome r = run_in(p.work, program_path("projectfile"), c.args);
     EXPECT_EQ(r.status, 1) << c.name;
-    EXPECT_EQ(r.err, "projectfile: build: " + c.message + "\n") << c.name;
+    std::string want = c.message;
+    if (want.find("WORK") != std::string::npos) {
+      want.replace(want.find("WORK"), 4, fs::canonical(p.work).string());
+    }
+    EXPECT_EQ(r.err, "projectfile: build: " + want + "\n") << c.name;
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_EQ(names_in(p.dir.path()), before) << c.name;
+  }
+}
+
+// A description reached through a link builds as pack packs it: under the name as given, with
+// the names of its records looked up from the folder the name lies in.
+TEST(ProjectfileBuild, ADescriptionReachedThroughALinkBuildsAsItsTarget) {
+  Project p;
+  fs::create_directory(p.work + "/descs");
+  fs::rename(p.work + "/cafe.json", p.work + "/descs/abc");
+  fs::create_symlink("descs/abc", p.work + "/d.json");
+  const Outcome r = run_in(p.work, program_path("projectfile"), {"build", "d.json", "../out"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("Packing d.json\n", 0), 0u) << r.out;
+  fs::copy_file(p.work + "/descs/abc", p.work + "/cafe.json");
+  ASSERT_EQ(run_in(p.work, program_path("projectfile"), {"build", "cafe.json", "../plain"}).status,
+            0);
+  EXPECT_EQ(p.page(), p.page("plain"));
+}
+
+// A description or project file that is not a regular file is refused before anything is read
+// (never waited on, never read without end), and so is a description over 64 MiB. `timeout`
+// stands guard: a build that waited would be stopped, and fail.
+TEST(ProjectfileBuild, DescriptionsAndProjectFilesThatAreNotRegularFilesAreRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a FIFO",
+       {"build", "fifo.json", "../out"},
+       "projectfile: build: pack: fifo.json is not a regular file (or not readable)\n"
+       "projectfile: build: ../out is left as it was\n"},
+      {"a link to /dev/zero",
+       {"build", "zero.json", "../out"},
+       "projectfile: build: pack: zero.json is not a regular file (or not readable)\n"
+       "projectfile: build: ../out is left as it was\n"},
+      {"a folder",
+       {"pack", "folder.json", "p"},
+       "projectfile: folder.json is not a regular file (or not readable)\n"},
+      {"a FIFO, packed",
+       {"pack", "fifo.json", "p"},
+       "projectfile: fifo.json is not a regular file (or not readable)\n"},
+      {"too large",
+       {"build", "large.json", "../out"},
+       "projectfile: build: pack: large.json is larger than 64 MiB\n"
+       "projectfile: build: ../out is left as it was\n"},
+      {"a hierarchy file that is a FIFO",
+       {"build", "pipe", "../out"},
+       "projectfile: build: pipe.qzh is not a regular file (or not readable)\n"
+       "projectfile: build: ../out is left as it was\n"},
+      {"a hierarchy file that is a FIFO, dumped",
+       {"dump", "pipe"},
+       "projectfile: pipe.qzh is not a regular file (or not readable)\n"},
+  };
+  for (const auto& c : cases) {
+    Project p;
+    ASSERT_EQ(::mkfifo((p.work + "/fifo.json").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", p.work + "/zero.json");
+    fs::create_directory(p.work + "/folder.json");
+    {
+      std::ofstream large(p.work + "/large.json");
+      large << kDescription;
+    }
+    fs::resize_file(p.work + "/large.json", (64u << 20) + 1);
+    ASSERT_EQ(run_in(p.work, program_path("projectfile"), {"pack", "cafe.json", "pipe"}).status, 0);
+    fs::remove(p.work + "/pipe.qzh");
+    ASSERT_EQ(::mkfifo((p.work + "/pipe.qzh").c_str(), 0600), 0);
+    std::vector<std::string> args = {"10", program_path("projectfile")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome r = run_in(p.work, "timeout", args);
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_FALSE(file_exists(p.dir.file("out"))) << c.name;
+    EXPECT_FALSE(file_exists(p.work + "/p.qzh")) << c.name;
+    EXPECT_EQ(p.left_in_tmp(), std::vector<std::string>{}) << c.name;
+  }
+}
+
+// A text field with a line end or the DOS end of text, from whatever character it came, would
+// give the page lines of its own: build refuses it, naming the item and the field; pack warns
+// and keeps it, so that dump and pack still give back the same files; --strict fails pack.
+TEST(ProjectfileBuild, TextFieldsWithLineEndsAreRefusedByBuildAndWarnedOfByPack) {
+  struct Case {
+    const char* name;
+    std::string item;  // the second hierarchy item
+    std::string fault;
+  };
+  const Case cases[] = {
+      {"a JSON line feed", R"({"wbs": "2", "item_name": "Quay\n2"})",
+       "hierarchy item 2 (WBS \"2\"): item_name: holds a line end (byte 0x0A)"},
+      {"a JSON carriage return", R"({"wbs": "2", "item_name": "Quay", "extra_text_2": "A\rB"})",
+       "hierarchy item 2 (WBS \"2\"): extra_text_2: holds a line end (byte 0x0D)"},
+      {"the picture of a line feed", R"({"wbs": "2", "item_name": "Quay", "extra_text_1": "◙"})",
+       "hierarchy item 2 (WBS \"2\"): extra_text_1: holds a line end (byte 0x0A)"},
+      {"the picture of a carriage return", R"({"wbs": "2", "item_name": "♪ music"})",
+       "hierarchy item 2 (WBS \"2\"): item_name: holds a line end (byte 0x0D)"},
+      {"the picture of the end of text", R"({"wbs": "2", "item_name": "Go →"})",
+       "hierarchy item 2 (WBS \"2\"): item_name: holds the end of text (byte 0x1A)"},
+      {"a hot key", R"({"wbs": "2", "item_name": "Quay", "hot_key": "\n"})",
+       "hierarchy item 2 (WBS \"2\"): hot_key: holds a line end (byte 0x0A)"},
+  };
+  for (const auto& c : cases) {
+    Project p;
+    write_file(p.work + "/cafe.json",
+               R"({"hierarchy": [{"wbs": "1", "item_name": "Log", "viewable_number": 1}, )" +
+                   c.item + R"(], "viewable_items": [{"pathname": "LOG.TXT", "label": "Lo)" +
+                   "\\n" + R"(g"}]})");
+    const std::string fault = c.fault + ", which cuts the line the application carries it in";
+    const std::string label_fault =
+        "viewable item 1: label: holds a line end (byte 0x0A), which cuts the line the "
+        "application carries it in";
+    const Outcome built =
+        run_in(p.work, program_path("projectfile"), {"build", "cafe.json", "../out"});
+    EXPECT_EQ(built.status, 2) << c.name;
+    EXPECT_EQ(built.err, "projectfile: cafe.json: " + fault +
+                             "\nprojectfile: cafe.json: " + label_fault +
+                             "\nprojectfile: build: cafe.json has text that the page cannot "
+                             "carry\nprojectfile: build: ../out is left as it was\n")
+        << c.name;
+    EXPECT_FALSE(file_exists(p.dir.file("out"))) << c.name;
+    EXPECT_EQ(built.out, "Packing cafe.json\n") << c.name << ": no program runs";
+
+    const Outcome packed = run_in(p.work, program_path("projectfile"), {"pack", "cafe.json", "p"});
+    EXPECT_EQ(packed.status, 0) << c.name;
+    EXPECT_NE(packed.err.find("projectfile: warning: cafe.json: " + fault + "; build refuses it\n"),
+              std::string::npos)
+        << c.name << ": " << packed.err;
+    const Outcome dumped = run_in(p.work, program_path("projectfile"), {"dump", "p"});
+    ASSERT_EQ(dumped.status, 0) << c.name;
+    write_file(p.work + "/again.json", dumped.out);
+    ASSERT_EQ(run_in(p.work, program_path("projectfile"), {"pack", "again.json", "q"}).status, 0);
+    EXPECT_EQ(read_file(p.work + "/q.qzh"), read_file(p.work + "/p.qzh")) << c.name;
+    EXPECT_EQ(read_file(p.work + "/q.qzv"), read_file(p.work + "/p.qzv")) << c.name;
+
+    const Outcome strict =
+        run_in(p.work, program_path("projectfile"), {"pack", "--strict", "cafe.json", "s"});
+    EXPECT_EQ(strict.status, 2) << c.name;
+    EXPECT_FALSE(file_exists(p.work + "/s.qzh")) << c.name;
+
+    // From the project's files, build refuses it the same way.
+    const Outcome from_base = run_in(p.work, program_path("projectfile"), {"build", "p", "../out"});
+    EXPECT_EQ(from_base.status, 2) << c.name;
+    EXPECT_NE(from_base.err.find("projectfile: p: " + fault + "\n"), std::string::npos)
+        << c.name << ": " << from_base.err;
+  }
+}
+
+// The page carries only files of the folder of the description: a picture, icon or document
+// whose name leads outside it (an absolute name, "..", a link) is refused by name before any
+// program runs, unless --allow-outside is given.
+TEST(ProjectfileBuild, FilesOutsideTheProjectFolderAreNotCarried) {
+  struct Case {
+    const char* name;
+    std::string field;  // a viewable item's fields
+    std::string shown;  // how the message names it
+    std::string leads_to;
+  };
+  const Case cases[] = {
+      {"an absolute name", R"("pathname": "/OUTSIDE/SECRET.TXT")",
+       R"(pathname: "/OUTSIDE/SECRET.TXT")", "OUTSIDE/SECRET.TXT"},
+      {"a name that climbs out", R"("pathname": "..\\OUTSIDE\\SECRET.TXT")",
+       R"(pathname: "..\\OUTSIDE\\SECRET.TXT")", "OUTSIDE/SECRET.TXT"},
+      {"a link inside that leads out", R"("pathname": "LINKED.TXT")", R"(pathname: "LINKED.TXT")",
+       "OUTSIDE/SECRET.TXT"},
+      {"an icon", R"("pathname": "LOG.TXT", "icon_file": "..\\OUTSIDE\\PIC")",
+       R"(icon_file: "..\\OUTSIDE\\PIC.PCC")", "OUTSIDE/PIC.PCC"},
+  };
+  for (const auto& c : cases) {
+    Project p;
+    fs::create_directory(p.dir.file("OUTSIDE"));
+    write_file(p.dir.file("OUTSIDE/SECRET.TXT"), "the builder's own");
+    write_file(p.dir.file("OUTSIDE/PIC.PCC"), tiny_pcx());
+    fs::create_symlink("../OUTSIDE/SECRET.TXT", p.work + "/LINKED.TXT");
+    std::string field = c.field;
+    const std::string outside = fs::canonical(p.dir.path()).string() + "/";
+    // The absolute name points into this test's own folder.
+    if (field.find("/OUTSIDE") != std::string::npos) {
+      field.replace(field.find("/OUTSIDE"), 1, outside);
+    }
+    std::string shown = c.shown;
+    if (shown.find("\"/OUTSIDE") != std::string::npos) {
+      shown.replace(shown.find("/OUTSIDE"), 1, outside);
+    }
+    write_file(p.work + "/cafe.json",
+               R"({"hierarchy": [{"wbs": "1", "item_name": "Log", "viewable_number": 1}],
+                   "viewable_items": [{)" +
+                   field + R"(, "label": "Log"}]})");
+    const Outcome r = run_in(p.work, program_path("projectfile"), {"build", "cafe.json", "../out"});
+    EXPECT_EQ(r.status, 2) << c.name;
+    const std::string work = fs::canonical(p.work).string();
+    EXPECT_EQ(r.err, "projectfile: cafe.json: viewable item 1 (shown by WBS \"1\"): " + shown +
+                         " leads to " + outside + c.leads_to +
+                         ", outside the folder of cafe.json (" + work +
+                         ")\nprojectfile: build: the page would carry files from outside " + work +
+                         "; move them into it, or give --allow-outside\n"
+                         "projectfile: build: ../out is left as it was\n")
+        << c.name;
+    EXPECT_EQ(r.out, "Packing cafe.json\n") << c.name;
+    EXPECT_FALSE(file_exists(p.dir.file("out"))) << c.name;
+
+    const Outcome allowed = run_in(p.work, program_path("projectfile"),
+                                   {"build", "--allow-outside", "cafe.json", "../out"});
+    EXPECT_EQ(allowed.status, 0) << c.name << ": " << allowed.err;
+  }
+}
+
+// The move of the page is the moment the build has worked: a signal that comes as the page is
+// moved ends projectfile at once with status 0 and the new page; one that comes while the page
+// is written ends it by that signal, the earlier page and OUTDIR as they were.
+TEST(ProjectfileBuild, ASignalAtTheMoveOfThePageEndsTheBuildAsDone) {
+  const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> fault;
+    int status;
+    bool new_page;
+  };
+  const Case cases[] = {
+      {"at the move", {{"QZ_FAULT_RENAME", "1"}}, 0, true},
+      {"at the write", {{"QZ_FAULT_WRITE", "1"}}, 128 + SIGTERM, false},
+  };
+  for (const auto& c : cases) {
+    Project p;
+    p.earlier_build();
+    write_file(p.dir.file("out") + "/notes.txt", "mine");
+    std::map<std::string, std::string> env = c.fault;
+    env["LD_PRELOAD"] = fault_shim_path();
+    env["QZ_FAULT_PATH"] = "index.html~*";
+    env["QZ_FAULT_SIGNAL"] = std::to_string(SIGTERM);
+    env["ASAN_OPTIONS"] = asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0";
+    const Outcome r =
+        run_in(p.work, program_path("projectfile"), {"build", "cafe.json", "../out"}, env);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out.find("The application is"), std::string::npos) << c.name;
+    EXPECT_EQ(p.page() != kEarlierPage, c.new_page) << c.name;
+    EXPECT_EQ(names_in(p.dir.file("out")), (std::vector<std::string>{"index.html", "notes.txt"}))
+        << c.name;
+    EXPECT_EQ(p.left_in_tmp(), std::vector<std::string>{}) << c.name;
   }
 }
 

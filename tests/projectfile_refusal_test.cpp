@@ -183,7 +183,8 @@ TEST(ProjectfileRefusal, HelpIsPrintedOnStandardOutput) {
   EXPECT_EQ(out.err, "");
   EXPECT_EQ(
       out.out.rfind("Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]\n"
-                    "       projectfile pack DESCRIPTION.json BASE\n"
+                    "                         [--strict] [--allow-outside]\n"
+                    "       projectfile pack [--strict] DESCRIPTION.json BASE\n"
                     "       projectfile dump BASE\n",
                     0),
       0u)

@@ -6,23 +6,43 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "common/dos_name.h"
+#include "common/process_number_name.h"
 #include "common/project_files.h"
+#include "common/write_all.h"
 #include "tools/projectfile/application_checks.h"
 #include "tools/projectfile/build_interrupts.h"
+#include "tools/projectfile/cp437.h"
+#include "tools/projectfile/data_file.h"
 #include "tools/projectfile/description_parser.h"
 #include "tools/projectfile/exit_status.h"
 #include "tools/projectfile/page_resources.h"
 #include "tools/projectfile/project_loader.h"
 #include "tools/projectfile/project_packer.h"
+#include "tools/projectfile/whole_file.h"
 
 namespace qz::projectfile {
 namespace {
 
 namespace stdfs = std::filesystem;
+
+// A description is named by a name that ends in ".json", in any letter case.
+bool is_description_name(const std::string& name) {
+  static constexpr std::string_view kJson = ".json";
+  if (name.size() < kJson.size()) return false;
+  for (size_t i = 0; i < kJson.size(); ++i) {
+    const char c = name[name.size() - kJson.size() + i];
+    if ((c >= 'A' && c <= 'Z' ? c + 32 : c) != kJson[i]) return false;
+  }
+  return true;
+}
 
 constexpr int kBuilt = kStatusDone;
 constexpr int kBadCommandLine = kStatusUsage;
@@ -30,10 +50,6 @@ constexpr int kStepFailed = kStatusBadData;
 
 constexpr std::string_view kPageName = "index.html";
 constexpr std::string_view kPlainTextTag = "<plaintext";
-
-bool ends_with(const std::string& s, std::string_view end) {
-  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
 
 // The path made absolute and normal (no "." or ".." parts, links of existing parts resolved).
 stdfs::path full_path(const std::string& name) {
@@ -78,20 +94,64 @@ std::string file_url(const std::string& path) {
 
 namespace {
 
-// Whether `folder` holds nothing but a page that build made: `other` names the first thing
-// else in it (a folder named like the page too, whose files replacing it would delete), or
-// stays empty. False when the folder cannot be read.
-bool only_a_page(const stdfs::path& folder, std::string& other) {
-  other.clear();
-  std::error_code ec;
-  for (const auto& entry : stdfs::directory_iterator(folder, ec)) {
-    std::error_code type_ec;
-    if (entry.path().filename() != kPageName || entry.is_directory(type_ec)) {
-      other = entry.path().filename().string();
-      return true;
-    }
+// The last line of every page build writes. An existing OUTDIR/index.html is replaced only
+// when it ends with it: any other file of that name is the user's. It is a comment to a
+// browser, and in the data lines after "<plaintext hidden>" a line without "=", which the
+// page's script skips.
+constexpr std::string_view kPageMarker =
+    "<!-- a page made by projectfile build, which replaces it at the next build -->\r\n";
+
+// Thrown out of a long step when a signal came: the build ends without going on.
+struct Interrupted {};
+
+std::string quoted(const std::string& bytes) { return nlohmann::json(cp437_to_utf8(bytes)).dump(); }
+
+// What stands at a path, without following a link at its last part.
+enum class Standing { kNothing, kFolder, kRegularFile, kLink, kOther };
+
+Standing standing_at(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return Standing::kNothing;
+  if (S_ISDIR(st.st_mode)) return Standing::kFolder;
+  if (S_ISREG(st.st_mode)) return Standing::kRegularFile;
+  if (S_ISLNK(st.st_mode)) return Standing::kLink;
+  return Standing::kOther;
+}
+
+// Whether the file at `path` (a link followed) is a regular file that ends with the marker of a
+// page build made. Opening it never blocks, and only its last bytes are read.
+bool is_page_build_made(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool made = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<uint64_t>(st.st_size) >= kPageMarker.size()) {
+    std::string tail(kPageMarker.size(), '\0');
+    const off_t at = st.st_size - static_cast<off_t>(tail.size());
+    made = ::pread(fd, tail.data(), tail.size(), at) == static_cast<ssize_t>(tail.size()) &&
+           tail == kPageMarker;
   }
-  return !ec;
+  ::close(fd);
+  return made;
+}
+
+// The permission bits a new file gets.
+mode_t new_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// The folder for the staging folder: $TMPDIR when it names a folder whose path the generator
+// can take (no backslash, which it reads as a separator), else /tmp.
+std::string temporary_folder() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  if (tmpdir != nullptr && tmpdir[0] == '/' && std::strchr(tmpdir, '\\') == nullptr) {
+    struct stat st;
+    if (::stat(tmpdir, &st) == 0 && S_ISDIR(st.st_mode)) return tmpdir;
+  }
+  return "/tmp";
 }
 
 class Build {
@@ -99,8 +159,8 @@ class Build {
   Build(const BuildRequest& request, FileSystem& fs, FileReplacer& replacer, ProgramRunner& runner,
         std::ostream& out, std::ostream& err)
       : request_(request), fs_(fs), replacer_(replacer), runner_(runner), out_(out), err_(err) {}
-  // The folder being made goes with the build, also when an exception ends it.
-  ~Build() { remove_new_folder(); }
+  // What the build made goes with it, also when an exception ends it.
+  ~Build() { discard(); }
   Build(const Build&) = delete;
   Build& operator=(const Build&) = delete;
 
@@ -108,27 +168,26 @@ class Build {
     const int checked = check_command_line();
     if (checked != kBuilt) return checked;
     const BuildInterrupts interrupts;
-    if (!make_new_folder()) return kStepFailed;
-    // A signal caught during a step stops the build before the next one.
-    const bool built = stage() && not_interrupted() && index() && not_interrupted() && generate() &&
-                       not_interrupted() && write_page() && not_interrupted() && put_in_place();
-    if (BuildInterrupts::pending() != 0 && !built) {
-      // Ended from outside: the new folder goes, and so does projectfile, by that signal.
-      remove_new_folder();
-      BuildInterrupts::end_by(BuildInterrupts::pending());
+    try {
+      run_steps();
+    } catch (const Interrupted&) {
+      // the signal is looked at below
     }
-    if (!built) {
-      remove_new_folder();
-      if (!outdir_replaced_) {
-        err_ << "projectfile: build: " << request_.outdir << " is left as it was\n";
-      }
-      err_.flush();
-      return kStepFailed;
+    if (page_in_place_) {
+      // The page stands: the build has worked, also when a signal came during the move or
+      // since, which then ends it at once.
+      if (BuildInterrupts::pending() != 0) return kBuilt;
+      out_ << "The application is " << (stdfs::path(request_.outdir) / kPageName).string() << "\n"
+           << "Open it in a browser: " << file_url((outdir_ / kPageName).string()) << "\n";
+      out_.flush();
+      return kBuilt;
     }
-    out_ << "The application is " << (stdfs::path(request_.outdir) / kPageName).string() << "\n"
-         << "Open it in a browser: " << file_url((outdir_ / kPageName).string()) << "\n";
-    out_.flush();
-    return kBuilt;
+    discard();
+    // Ended from outside: projectfile ends too, by that signal.
+    if (BuildInterrupts::pending() != 0) BuildInterrupts::end_by(BuildInterrupts::pending());
+    err_ << "projectfile: build: " << request_.outdir << " is left as it was\n";
+    err_.flush();
+    return kStepFailed;
   }
 
  private:
@@ -149,11 +208,22 @@ class Build {
     out_.flush();
   }
 
+  bool go_on() const { return BuildInterrupts::pending() == 0; }
+
+  // Each step, until one fails; a signal caught during a step stops the build before the next.
+  void run_steps() {
+    (void)(make_staging_folder() && stage() && go_on() && check_fields() && check_files_inside() &&
+           go_on() && index() && go_on() && generate() && go_on() && write_page() && go_on() &&
+           put_in_place());
+  }
+
   int check_command_line() {
-    from_description_ = ends_with(request_.source, ".json");
-    const stdfs::path source = full_path(request_.source);
-    run_folder_ = source.parent_path();
-    base_name_ = source.filename().string();
+    // The name as given: a description reached through a link keeps its own name, and its
+    // folder is the one the name lies in, not the link's target's.
+    const stdfs::path given(request_.source);
+    from_description_ = is_description_name(request_.source);
+    run_folder_ = full_path(given.has_parent_path() ? given.parent_path().string() : ".");
+    base_name_ = given.filename().string();
     if (from_description_) base_name_.resize(base_name_.size() - 5);
     // The staging folder's project takes the source's name, so the generator's messages and
     // report name it as the author knows it; a backslash would be read as a separator.
@@ -175,37 +245,26 @@ class Build {
 
     if (request_.outdir.empty()) return refuse("OUTDIR is empty");
     outdir_ = full_path(request_.outdir);
-    std::error_code ec;
-    const stdfs::path cwd = stdfs::current_path(ec);
-    if (request_.outdir == "." || (!ec && within(cwd, outdir_))) {
+    const stdfs::path cwd = full_path(".");
+    if (outdir_ == cwd) {
       return refuse("OUTDIR " + request_.outdir +
-                    " is the current folder or holds it; name a folder of its own");
+                    " is the current folder; name a folder of its own");
     }
-    if (within(run_folder_, outdir_)) {
-      return refuse("OUTDIR " + request_.outdir + " holds " + request_.source +
-                    ", which replacing OUTDIR would delete; name a folder of its own");
+    if (outdir_ == run_folder_) {
+      return refuse("OUTDIR " + request_.outdir + " is the folder of " + request_.source +
+                    "; name a folder of its own");
     }
-    if (within(stdfs::path(templates_), outdir_)) {
-      return refuse("OUTDIR " + request_.outdir + " holds the template folder " + templates_);
+    if (within(outdir_, stdfs::path(templates_))) {
+      return refuse("OUTDIR " + request_.outdir + " lies in the template folder " + templates_ +
+                    "; name a folder of its own");
     }
-    if (outdir_.string().find('\\') != std::string::npos) {
-      return refuse("OUTDIR " + outdir_.string() +
-                    " holds a backslash, which the generator reads as a folder separator");
-    }
-    const stdfs::file_status status = stdfs::symlink_status(outdir_, ec);
-    if (stdfs::exists(status)) {
-      if (!stdfs::is_directory(status))
-        return refuse("OUTDIR " + request_.outdir + " is not a folder");
-      // Only a folder that a build made (nothing but its page) is replaced: anything else in it
-      // would be lost.
-      std::string other;
-      if (!only_a_page(outdir_, other))
-        return refuse("OUTDIR " + request_.outdir + " cannot be read");
-      if (!other.empty()) {
-        return refuse("OUTDIR " + request_.outdir + " holds " + other +
-                      ", which build did not make; name a new or empty folder");
-      }
-      replaces_ = true;
+    struct stat st;
+    if (::stat(outdir_.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return refuse("OUTDIR " + request_.outdir + " is not a folder");
+      const std::string refusal = page_refusal();
+      if (!refusal.empty()) return refuse(refusal);
+    } else if (::lstat(outdir_.c_str(), &st) == 0) {
+      return refuse("OUTDIR " + request_.outdir + " is a link that leads to no folder");
     }
     indexer_ = request_.program_folder + "/indexer";
     generator_ = request_.program_folder + "/generator";
@@ -219,54 +278,88 @@ class Build {
     return kBuilt;
   }
 
-  bool not_interrupted() const { return BuildInterrupts::pending() == 0; }
+  std::string page_path() const { return (outdir_ / kPageName).string(); }
 
-  // The new OUTDIR, beside OUTDIR so that it can be renamed into place.
-  bool make_new_folder() {
-    std::string pattern = outdir_.string() + ".build-XXXXXX";
+  // Why OUTDIR/index.html may not be replaced, or "" when it is absent or a page build made.
+  std::string page_refusal() const {
+    const std::string page = page_path();
+    const std::string named = "OUTDIR " + request_.outdir + " holds " + std::string(kPageName);
+    switch (standing_at(page)) {
+      case Standing::kNothing:
+        return "";
+      case Standing::kRegularFile:
+      case Standing::kLink:
+        if (is_page_build_made(page)) return "";
+        return named + ", which build did not make; move it away or name another OUTDIR";
+      case Standing::kFolder:
+        return named + ", which is a folder; move it away or name another OUTDIR";
+      case Standing::kOther:
+        break;
+    }
+    return named + ", which is not a file; move it away or name another OUTDIR";
+  }
+
+  // The folder the project is packed, indexed and generated in, a folder of its own in the
+  // temporary folder.
+  bool make_staging_folder() {
+    std::string pattern = temporary_folder() + "/qz-build-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
-      return fail("can't create a folder beside " + request_.outdir);
+      return fail("can't create a staging folder in " + temporary_folder());
     }
-    new_folder_ = pattern;
-    // mkdtemp makes it for its owner only; OUTDIR gets the mode a new folder gets.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(new_folder_.c_str(), 0777 & ~mask);
-    staging_ = new_folder_ / "project";
-    std::error_code ec;
-    if (!stdfs::create_directory(staging_, ec)) {
-      return fail("can't create the staging folder " + staging_.string());
-    }
+    staging_ = pattern;
     staged_base_ = (staging_ / base_name_).string();
     return true;
   }
 
-  void remove_new_folder() {
+  void remove_staging_folder() {
     std::error_code ec;
-    if (!new_folder_.empty()) stdfs::remove_all(new_folder_, ec);
+    if (!staging_.empty()) stdfs::remove_all(staging_, ec);
+    staging_.clear();
   }
 
-  void show_warnings(const std::vector<std::string>& warnings, const std::string& name) {
-    for (const auto& w : warnings) err_ << "projectfile: warning: " << name << ": " << w << "\n";
+  // Removes what a build that did not put its page in place made: the staging folder, the
+  // page under its temporary name, OUTDIR when the build made it.
+  void discard() {
+    remove_staging_folder();
+    if (!temporary_page_.empty()) ::unlink(temporary_page_.c_str());
+    temporary_page_.clear();
+    if (made_outdir_ && !page_in_place_) ::rmdir(outdir_.c_str());
+    made_outdir_ = false;
+  }
+
+  // A warning, or with --strict a fault that ends the build once every one is told.
+  void warn(const std::string& message) {
+    err_ << "projectfile: warning: " << request_.source << ": " << message << "\n";
+    warned_ = true;
+  }
+
+  void show_warnings(const std::vector<std::string>& warnings) {
+    for (const auto& w : warnings) warn(w);
     err_.flush();
+  }
+
+  bool strict_stop() {
+    if (!request_.strict || !warned_) return true;
+    return fail("--strict: a warning ends the build");
   }
 
   bool stage() {
     if (from_description_) {
       step("Packing " + request_.source);
       std::string text;
-      auto file = fs_.open_read(request_.source);
-      if (!file) return fail("pack: can't open " + request_.source);
-      char buf[1 << 14];
-      for (size_t got; (got = file->read(buf, sizeof buf)) > 0;) text.append(buf, got);
+      const WholeFile read = read_whole_file(fs_, request_.source, kMaxDescriptionBytes, text);
+      if (read != WholeFile::kRead) {
+        return fail("pack: " + whole_file_fault(request_.source, read, kMaxDescriptionBytes));
+      }
       ParsedDescription parsed = parse_description(text);
       if (!parsed.errors.empty()) {
         for (const auto& e : parsed.errors)
           err_ << "projectfile: " << request_.source << ": " << e << "\n";
         return fail("pack: " + request_.source + " is not a usable description");
       }
-      show_warnings(parsed.warnings, request_.source);
+      show_warnings(parsed.warnings);
       project_ = std::move(parsed.description);
+      if (!strict_stop()) return false;
       std::string error;
       if (!pack_project(project_, staged_base_, fs_, replacer_, error)) {
         return fail("pack: " + error);
@@ -275,23 +368,65 @@ class Build {
       step("Copying the project " + request_.source);
       for (const std::string_view ext : {kHierarchyExt, kViewableExt, kSettingsExt}) {
         const std::string from = project_file_name(request_.source, ext);
-        const auto path = find_dos_file(from);
-        std::error_code ec;
-        if (!path) return fail("can't open " + from);
-        stdfs::copy_file(*path, project_file_name(staged_base_, ext), ec);
-        if (ec) return fail("can't copy " + from + ": " + ec.message());
+        std::string bytes;
+        const WholeFile read = read_whole_file(fs_, from, kAnySize, bytes);
+        if (read != WholeFile::kRead) return fail(whole_file_fault(from, read, kAnySize));
+        const std::string to = project_file_name(staged_base_, ext);
+        auto copy = fs_.create_new(to);
+        if (!copy) return fail("can't create " + to);
+        const bool ok = copy->write(bytes.data(), bytes.size());
+        if (!copy->close() || !ok) return fail("error writing " + to);
       }
       LoadedProject loaded;
       std::string error;
       if (!load_project(fs_, staged_base_, loaded, error)) return fail(error);
-      show_warnings(loaded.warnings, request_.source);
+      show_warnings(loaded.warnings);
       project_ = std::move(loaded.description);
     }
     show_warnings(
         application_warnings(project_, fs_, run_folder_.string(),
-                             "the folder the generator runs in (" + run_folder_.string() + ")"),
-        request_.source);
-    return true;
+                             "the folder the generator runs in (" + run_folder_.string() + ")"));
+    return strict_stop();
+  }
+
+  // Text fields with line ends would give the page lines it cannot tell from its own.
+  bool check_fields() {
+    const std::vector<std::string> faults = line_end_faults(project_);
+    if (faults.empty()) return true;
+    for (const auto& f : faults) err_ << "projectfile: " << request_.source << ": " << f << "\n";
+    return fail(request_.source + " has text that the page cannot carry");
+  }
+
+  // Where a name of the records leads, when it leads to a file outside the folder of the
+  // description (or of BASE); empty when it leads inside, or to nothing.
+  std::string outside_path(const std::string& name) const {
+    const auto path = find_dos_file(name_from_folder(run_folder_.string(), name));
+    if (!path) return "";
+    std::error_code ec;
+    const stdfs::path real = stdfs::canonical(*path, ec);
+    if (ec) return "";
+    const stdfs::path root = stdfs::canonical(run_folder_, ec);
+    if (!ec && within(real, root)) return "";
+    return real.string();
+  }
+
+  // The page carries copies of the pictures and documents it shows: only files of the project's
+  // own folder, unless the author allows others, so that a description from someone else
+  // cannot make the page carry the builder's files to whoever opens it.
+  bool check_files_inside() {
+    if (request_.allow_outside) return true;
+    bool inside = true;
+    for (const ShownFile& f : shown_files(project_)) {
+      const std::string outside = outside_path(f.name);
+      if (outside.empty()) continue;
+      err_ << "projectfile: " << request_.source << ": " << f.where << ": " << f.field << ": "
+           << quoted(f.name) << " leads to " << outside << ", outside the folder of "
+           << request_.source << " (" << run_folder_.string() << ")\n";
+      inside = false;
+    }
+    if (inside) return true;
+    return fail("the page would carry files from outside " + run_folder_.string() +
+                "; move them into it, or give --allow-outside");
   }
 
   bool run_step(const std::string& name, const std::string& program,
@@ -329,24 +464,30 @@ class Build {
                     run_folder_.string());
   }
 
+  // Reads a picture or document for the page; a signal that came ends the build here.
+  DataFileResult read_shown_file(const std::string& name, size_t limit,
+                                 std::vector<uint8_t>& bytes) const {
+    if (BuildInterrupts::pending() != 0) throw Interrupted{};
+    bytes.clear();
+    // Looked at again as it is read: a name that has come to lead outside meanwhile is not read.
+    if (!request_.allow_outside && !outside_path(name).empty()) return DataFileResult::kOutside;
+    return read_data_file(name, limit, bytes);
+  }
+
   bool write_page() {
     const std::string generated = project_file_name(staged_base_, kMainOutputExt);
     std::string page;
-    auto file = fs_.open_read(generated);
-    if (!file) return fail("can't open " + generated);
-    char buf[1 << 14];
-    for (size_t got; (got = file->read(buf, sizeof buf)) > 0;) page.append(buf, got);
+    const WholeFile read = read_whole_file(fs_, generated, kAnySize, page);
+    if (read != WholeFile::kRead) return fail(whole_file_fault(generated, read, kAnySize));
 
     PageResources resources =
         page_resources(project_, run_folder_.string(),
-                       [](const std::string& name, size_t limit, std::vector<uint8_t>& bytes) {
-                         return read_data_file(name, limit, bytes);
+                       [this](const std::string& name, size_t limit, std::vector<uint8_t>& bytes) {
+                         return read_shown_file(name, limit, bytes);
                        });
-    for (const auto& note : resources.notes) {
-      err_ << "projectfile: warning: " << request_.source << ": " << note
-           << "; the page shows its name instead\n";
-    }
+    for (const auto& note : resources.notes) warn(note + "; the page shows its name instead");
     err_.flush();
+    if (!strict_stop()) return false;
     if (page.find(kPlainTextTag) == std::string::npos) {
       // Lines added to a page that is not read as plain text from there on might become
       // markup: a template set without that tag gets its page as generated.
@@ -360,77 +501,94 @@ class Build {
       if (!page.empty() && page.back() != '\n') page += "\r\n";
       page += resources.lines;
     }
+    if (!page.empty() && page.back() != '\n') page += "\r\n";
+    page += kPageMarker;
+    remove_staging_folder();
+    return write_temporary_page(page);
+  }
 
-    std::error_code ec;
-    stdfs::remove_all(staging_, ec);
-    const std::string target = (new_folder_ / kPageName).string();
-    auto written = fs_.create_new(target);
-    if (!written) return fail("can't create " + target);
-    const bool ok = written->write(page.data(), page.size());
-    if (!written->close() || !ok) return fail("error writing " + target);
+  // The finished page, under a temporary name inside OUTDIR (made when it does not exist).
+  bool write_temporary_page(const std::string& page) {
+    struct stat st;
+    if (::stat(outdir_.c_str(), &st) != 0) {
+      if (::mkdir(outdir_.c_str(), 0777) != 0) {
+        return fail("can't create OUTDIR " + request_.outdir + ": " + std::strerror(errno));
+      }
+      made_outdir_ = true;
+    }
+    // index.html~NNNNNN, named after the process as the programs name their temporary files,
+    // created exclusively: never over a file or link that stands there.
+    int fd = -1;
+    const long pid = static_cast<long>(::getpid());
+    for (int i = -1; i < 26 && fd < 0; ++i) {
+      const std::string name =
+          page_path() + "~" + process_number_tag(pid, i < 0 ? '\0' : static_cast<char>('a' + i));
+      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd >= 0) temporary_page_ = name;
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return fail("can't create a file in " + request_.outdir);
+    // The page takes the permission bits of the page it replaces, or those of a new file.
+    const mode_t mode = ::stat(page_path().c_str(), &st) == 0 && S_ISREG(st.st_mode)
+                            ? (st.st_mode & 07777)
+                            : new_file_mode();
+    const bool written = write_all(fd, page.data(), page.size()) && ::fchmod(fd, mode) == 0;
+    if (::close(fd) != 0 || !written) return fail("error writing " + temporary_page_);
     return true;
   }
 
+  // Moves the page onto OUTDIR/index.html; what stands there is replaced only when it is a
+  // page build made, looked at once more right before the move.
   bool put_in_place() {
-    if (!replaces_) {
-      if (::rename(new_folder_.c_str(), outdir_.c_str()) != 0) {
-        return fail("can't put the new folder in place of " + request_.outdir);
+    const std::string page = page_path();
+    const std::string refusal = page_refusal();
+    if (!refusal.empty()) return fail(refusal);
+    const bool replaces = standing_at(page) != Standing::kNothing;
+    const std::string aside = temporary_page_;
+    if (!replaces) {
+      // Never over a file that came meanwhile.
+      if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, page.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return fail(page_refusal_or_taken());
+        if (::rename(aside.c_str(), page.c_str()) != 0) return move_failed();
       }
-      new_folder_.clear();
+    } else if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, page.c_str(), RENAME_EXCHANGE) == 0) {
+      // The old page now stands under the temporary name: it goes when it is still a page
+      // build made, else it is put back.
+      page_in_place_ = true;
+      if (is_page_build_made(aside)) {
+        ::unlink(aside.c_str());
+        temporary_page_.clear();
+        return true;
+      }
+      if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, page.c_str(), RENAME_EXCHANGE) == 0) {
+        page_in_place_ = false;
+        return fail(page_refusal_or_taken());
+      }
+      // It cannot be put back: it is kept, whole, under the temporary name, and named.
+      temporary_page_.clear();
+      err_ << "projectfile: build: the file that stood at " << page << " is now " << aside << "\n";
+      err_.flush();
       return true;
+    } else if (::rename(aside.c_str(), page.c_str()) != 0) {
+      return move_failed();
     }
-    // The old OUTDIR and the new one change places in one step; the old one is then removed,
-    // once it is seen to hold still nothing but its page: what was put into it while the
-    // build ran is not deleted, the old OUTDIR goes back in place.
-    if (::renameat2(AT_FDCWD, new_folder_.c_str(), AT_FDCWD, outdir_.c_str(), RENAME_EXCHANGE) ==
-        0) {
-      if (!old_outdir_unchanged(new_folder_)) {
-        put_old_back(new_folder_, true);
-        return false;
-      }
-    } else {
-      // A file system without exchange: the old folder steps aside first.
-      std::string aside = outdir_.string() + ".old-XXXXXX";
-      if (::mkdtemp(aside.data()) == nullptr || ::rename(outdir_.c_str(), aside.c_str()) != 0) {
-        ::rmdir(aside.c_str());
-        return fail("can't put the new folder in place of " + request_.outdir);
-      }
-      if (!old_outdir_unchanged(aside)) {
-        put_old_back(aside, false);
-        return false;
-      }
-      if (::rename(new_folder_.c_str(), outdir_.c_str()) != 0) {
-        fail("can't put the new folder in place of " + request_.outdir);
-        put_old_back(aside, false);
-        return false;
-      }
-      new_folder_ = aside;
-    }
-    remove_new_folder();
-    new_folder_.clear();
+    page_in_place_ = true;
+    temporary_page_.clear();
     return true;
   }
 
-  // Puts the old OUTDIR, moved to `old`, back in its place: by exchange with the new one that
-  // stands there, or by a move. When that fails it stays at `old`, whole, and is named.
-  void put_old_back(stdfs::path old, bool exchange) {
-    const bool back = exchange ? ::renameat2(AT_FDCWD, old.c_str(), AT_FDCWD, outdir_.c_str(),
-                                             RENAME_EXCHANGE) == 0
-                               : ::rename(old.c_str(), outdir_.c_str()) == 0;
-    if (back) return;
-    if (exchange) new_folder_.clear();  // it holds the old OUTDIR now: not removed
-    outdir_replaced_ = true;
-    fail("the old " + request_.outdir + " is now " + old.string());
+  std::string page_refusal_or_taken() const {
+    const std::string refusal = page_refusal();
+    if (!refusal.empty()) return refusal;
+    return "OUTDIR " + request_.outdir + " now holds " + std::string(kPageName) +
+           ", which build did not make";
   }
 
-  // The old OUTDIR, moved to `old`, still holds nothing but its page.
-  bool old_outdir_unchanged(const stdfs::path& old) {
-    std::string other;
-    if (!only_a_page(old, other)) return fail("OUTDIR " + request_.outdir + " cannot be read");
-    if (other.empty()) return true;
-    return fail("OUTDIR " + request_.outdir + " now holds " + other + ", which build did not make");
+  bool move_failed() {
+    return fail("can't put the page in place of " + page_path() + ": " + std::strerror(errno));
   }
 
+  // Constant after construction.
   const BuildRequest& request_;
   FileSystem& fs_;
   FileReplacer& replacer_;
@@ -438,12 +596,19 @@ class Build {
   std::ostream& out_;
   std::ostream& err_;
 
+  // Set by check_command_line.
   bool from_description_ = false;
-  bool replaces_ = false;
-  bool outdir_replaced_ = false;  // a failed build that could not put the old OUTDIR back
-  stdfs::path run_folder_, outdir_, new_folder_, staging_;
-  std::string base_name_, staged_base_, templates_, indexer_, generator_;
+  stdfs::path run_folder_, outdir_;
+  std::string base_name_, templates_, indexer_, generator_;
+
+  // Set as the build goes.
+  stdfs::path staging_;
+  std::string staged_base_;
   ProjectDescription project_;
+  bool warned_ = false;
+  std::string temporary_page_;  // the finished page before its move; removed if not moved
+  bool made_outdir_ = false;    // OUTDIR did not exist: removed again when no page comes
+  bool page_in_place_ = false;  // the moment the build has worked
 };
 
 }  // namespace

@@ -15,9 +15,12 @@
 //      description (or of the project) so that icon, picture and document names are found as
 //      the author wrote them, with argv[0] set to TEMPLATES/generator, which makes the template
 //      folder the generator's program folder;
-//   4. add the pictures and document texts to the page and write OUTDIR/index.html.
-// The new OUTDIR is made beside OUTDIR and put in its place only when it is complete; when a
-// step fails, OUTDIR stays as it was.
+//   4. add the pictures and document texts to the page, write it under a temporary name inside
+//      OUTDIR (made when it does not exist) and move it onto OUTDIR/index.html.
+// Only OUTDIR/index.html is replaced, and only when it is a page build made; nothing else in
+// OUTDIR is read, moved or removed. When a step fails, OUTDIR stays as it was. The page is
+// built only from text fields without line ends, and carries only files from the folder of the
+// description (or of BASE) unless allow_outside is set.
 namespace qz::projectfile {
 
 struct BuildRequest {
@@ -25,6 +28,8 @@ struct BuildRequest {
   std::string outdir;
   std::string templates;       // empty: the HTML set beside the programs
   std::string program_folder;  // the folder of projectfile, where indexer and generator lie
+  bool strict = false;         // a warning ends the build
+  bool allow_outside = false;  // the page may carry files from outside the project's folder
 };
 
 // Returns the exit status: 0 built, 1 a command line that cannot be used, 2 a step failed.

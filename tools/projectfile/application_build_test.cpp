@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
@@ -39,7 +40,7 @@ class ThrowingRunner : public ProgramRunner {
 };
 
 // An exception that leaves the build (it ends projectfile as an internal error) takes the
-// folder being made with it; OUTDIR stays as it was.
+// staging folder with it; OUTDIR stays as it was.
 TEST(BuildApplication, AnExceptionLeavesNoNewFolderBehind) {
   testing::TempDir dir;
   testing::write_file(dir.file("cafe.json"), R"({"hierarchy": [{"wbs": "1"}]})");
@@ -49,7 +50,14 @@ TEST(BuildApplication, AnExceptionLeavesNoNewFolderBehind) {
     ::chmod(dir.file("bin/").append(program).c_str(), 0755);
   }
   ::mkdir(dir.file("out").c_str(), 0755);
-  testing::write_file(dir.file("out/index.html"), "an earlier page");
+  const std::string earlier =
+      "an earlier page\r\n"
+      "<!-- a page made by projectfile build, which replaces it at the next build -->\r\n";
+  testing::write_file(dir.file("out/index.html"), earlier);
+  ::mkdir(dir.file("tmp").c_str(), 0755);
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string tmpdir_before = tmpdir ? tmpdir : "";
+  ::setenv("TMPDIR", dir.file("tmp").c_str(), 1);
   const testing::ScopedChdir in(dir.path());
   ThrowingRunner runner;
   std::ostringstream out, err;
@@ -57,8 +65,15 @@ TEST(BuildApplication, AnExceptionLeavesNoNewFolderBehind) {
   EXPECT_THROW(
       build_application(request, real_file_system(), real_file_replacer(), runner, out, err),
       std::runtime_error);
-  EXPECT_EQ(testing::names_in(dir.path()), (std::vector<std::string>{"bin", "cafe.json", "out"}));
-  EXPECT_EQ(testing::read_file(dir.file("out/index.html")), "an earlier page");
+  if (tmpdir) {
+    ::setenv("TMPDIR", tmpdir_before.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(testing::names_in(dir.path()),
+            (std::vector<std::string>{"bin", "cafe.json", "out", "tmp"}));
+  EXPECT_EQ(testing::names_in(dir.file("tmp")), std::vector<std::string>{});
+  EXPECT_EQ(testing::read_file(dir.file("out/index.html")), earlier);
 }
 
 }  // namespace

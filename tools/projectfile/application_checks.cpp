@@ -1,8 +1,10 @@
 #include "tools/projectfile/application_checks.h"
 
+#include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <string_view>
 
 #include "common/icon_file_name.h"
 #include "common/viewable_record.h"
@@ -114,7 +116,52 @@ class Checker {
   std::vector<std::string> warnings_;
 };
 
+// The first byte of a field that ends a line, or 0.
+uint8_t line_ending_byte(std::string_view field) {
+  for (const char c : field) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b == 0x0A || b == 0x0D || b == 0x1A) return b;
+  }
+  return 0;
+}
+
+void check_line_ends(const std::string& where, const char* field, std::string_view bytes,
+                     std::vector<std::string>& faults) {
+  const uint8_t b = line_ending_byte(bytes);
+  if (b == 0) return;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::string hex = {'0', 'x', kHex[b >> 4], kHex[b & 15]};
+  faults.push_back(where + ": " + field + ": holds " +
+                   (b == 0x1A ? "the end of text" : "a line end") + " (byte " + hex +
+                   "), which cuts the line the application carries it in");
+}
+
 }  // namespace
+
+std::vector<std::string> line_end_faults(const ProjectDescription& project) {
+  std::vector<std::string> faults;
+  for (size_t i = 0; i < project.hierarchy.size(); ++i) {
+    const HierarchyRecord& r = project.hierarchy[i];
+    if (is_deleted(r)) continue;
+    const std::string where = hierarchy_where(i, r);
+    check_line_ends(where, "wbs", r.wbs, faults);
+    check_line_ends(where, "item_name", r.item_name, faults);
+    check_line_ends(where, "icon_file", r.icon_file, faults);
+    check_line_ends(where, "hot_key", std::string_view(&r.hot_key, 1), faults);
+    check_line_ends(where, "extra_text_1", r.extra_text_1, faults);
+    check_line_ends(where, "extra_text_2", r.extra_text_2, faults);
+  }
+  for (size_t v = 0; v < project.viewable_items.size(); ++v) {
+    const ViewableRecord& item = project.viewable_items[v];
+    const std::string where = "viewable item " + std::to_string(v + 1);
+    check_line_ends(where, "pathname", item.pathname, faults);
+    check_line_ends(where, "label", item.label, faults);
+    check_line_ends(where, "icon_file", item.icon_file, faults);
+    check_line_ends(where, "item_name", item.item_name, faults);
+    check_line_ends(where, "hot_key", std::string_view(&item.hot_key, 1), faults);
+  }
+  return faults;
+}
 
 std::vector<ShownFile> shown_files(const ProjectDescription& project) {
   std::vector<ShownFile> files;

@@ -18,6 +18,15 @@ std::vector<std::string> application_warnings(const ProjectDescription& project,
                                               const std::string& folder,
                                               const std::string& folder_words);
 
+// Text fields whose bytes hold a line end (0x0A, 0x0D) or the DOS end of text (0x1A), from
+// whatever character they came (a JSON control character, or the code page 437 pictures of
+// those bytes: ◙, ♪, →). The generator writes such a field into a line of the application, so
+// the page cannot tell the rest of it from a line of its own. One message per field, naming the
+// item and the field, e.g.
+// `hierarchy item 2 (WBS "11"): item_name: holds a line end (byte 0x0A), which cuts the line
+// the application carries it in`. Deleted items are never written, so they are not checked.
+std::vector<std::string> line_end_faults(const ProjectDescription& project);
+
 // One file that the generated application shows: an item's icon picture (its name completed
 // as the generator completes it), or a viewable item's picture or document.
 struct ShownFile {

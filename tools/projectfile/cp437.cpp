@@ -20,6 +20,16 @@ constexpr std::array<char16_t, 128> kHighHalf = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// The pictures that code page 437 shows for bytes 0x01 to 0x1F (and 0x7F, the house), as a
+// DOS screen shows them: a description may write a byte of a text field either way. The
+// description writer writes the ASCII control characters, so such a byte reads back the same.
+constexpr std::array<char16_t, 31> kLowPictures = {
+    0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642,
+    0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC,
+    0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+constexpr char16_t kHousePicture = 0x2302;
+
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -95,11 +105,20 @@ bool utf8_to_cp437(std::string_view utf8, std::string& bytes, char32_t& unmapped
     }
     size_t i = 0;
     while (i < kHighHalf.size() && kHighHalf[i] != c) ++i;
-    if (i == kHighHalf.size()) {
+    if (i < kHighHalf.size()) {
+      bytes += static_cast<char>(0x80 + i);
+      continue;
+    }
+    size_t low = 0;
+    while (low < kLowPictures.size() && kLowPictures[low] != c) ++low;
+    if (low < kLowPictures.size()) {
+      bytes += static_cast<char>(0x01 + low);
+    } else if (c == kHousePicture) {
+      bytes += '\x7F';
+    } else {
       unmapped = c;
       return false;
     }
-    bytes += static_cast<char>(0x80 + i);
   }
   return true;
 }

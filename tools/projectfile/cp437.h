@@ -6,7 +6,8 @@
 
 // Text fields hold bytes of the DOS code page 437. A description shows them as Unicode text in
 // UTF-8: bytes 0x00 to 0x7F stand for the same ASCII characters, bytes 0x80 to 0xFF for the
-// accented letters, box-drawing and other characters of the code page.
+// accented letters, box-drawing and other characters of the code page. On input, the pictures
+// that a DOS screen shows for bytes 0x01 to 0x1F and 0x7F (☺ … ▼, ⌂) stand for those bytes too.
 namespace qz::projectfile {
 
 // The Unicode character of one code page 437 byte.

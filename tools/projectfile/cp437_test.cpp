@@ -32,6 +32,24 @@ TEST(Cp437, BytesMapToTheCodePageCharacters) {
   }
 }
 
+// The pictures a DOS screen shows for the low bytes are read as those bytes; the bytes are
+// still written back as the ASCII control characters.
+TEST(Cp437, ThePicturesOfTheLowBytesStandForThem) {
+  struct Case {
+    const char* utf8;
+    uint8_t byte;
+  };
+  const Case cases[] = {{"☺", 0x01}, {"◙", 0x0A}, {"♪", 0x0D}, {"→", 0x1A},
+                        {"▼", 0x1F}, {"⌂", 0x7F}, {"§", 0x15}, {"¶", 0x14}};
+  for (const auto& c : cases) {
+    std::string bytes;
+    char32_t unmapped = 0;
+    ASSERT_TRUE(utf8_to_cp437(c.utf8, bytes, unmapped)) << c.utf8;
+    EXPECT_EQ(bytes, std::string(1, static_cast<char>(c.byte))) << c.utf8;
+    EXPECT_EQ(cp437_to_utf8(bytes), std::string(1, static_cast<char>(c.byte))) << c.utf8;
+  }
+}
+
 TEST(Cp437, TextOutsideTheCodePageIsRefusedNamingTheCharacter) {
   struct Case {
     const char* name;

@@ -10,7 +10,8 @@
 // refused without blocking, and nothing larger than `limit` bytes is read.
 namespace qz::projectfile {
 
-enum class DataFileResult { kRead, kNotFound, kNotAFile, kTooLarge, kReadError };
+// kOutside: not read, as the name leads outside the folder that the files may come from.
+enum class DataFileResult { kRead, kNotFound, kNotAFile, kTooLarge, kReadError, kOutside };
 
 DataFileResult read_data_file(const std::string& name, size_t limit, std::vector<uint8_t>& bytes);
 

@@ -24,6 +24,8 @@ std::string unread_reason(DataFileResult result) {
       return "not a file";
     case DataFileResult::kTooLarge:
       return "too large";
+    case DataFileResult::kOutside:
+      return "outside the folder of the project";
     case DataFileResult::kReadError:
     case DataFileResult::kRead:
       break;

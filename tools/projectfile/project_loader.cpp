@@ -3,22 +3,10 @@
 #include <utility>
 
 #include "common/project_files.h"
+#include "tools/projectfile/whole_file.h"
 
 namespace qz::projectfile {
 namespace {
-
-bool read_whole(FileSystem& fs, const std::string& name, std::string& bytes) {
-  auto file = fs.open_read(name);
-  if (!file) return false;
-  bytes.clear();
-  char buf[1 << 14];
-  for (;;) {
-    const size_t got = file->read(buf, sizeof buf);
-    if (got == 0) break;
-    bytes.append(buf, got);
-  }
-  return true;
-}
 
 // Splits a file into whole records; a partial last record is noted, as no program reads it.
 template <typename Record, typename Decode>
@@ -51,8 +39,9 @@ bool load_project(FileSystem& fs, const std::string& base, LoadedProject& projec
   const std::pair<const std::string*, std::string*> needed[] = {
       {&hierarchy_name, &hierarchy}, {&viewable_name, &viewable}, {&settings_name, &settings}};
   for (const auto& [name, bytes] : needed) {
-    if (!read_whole(fs, *name, *bytes)) {
-      error = "can't open " + *name;
+    const WholeFile read = read_whole_file(fs, *name, kAnySize, *bytes);
+    if (read != WholeFile::kRead) {
+      error = whole_file_fault(*name, read, kAnySize);
       return false;
     }
   }
@@ -72,7 +61,12 @@ bool load_project(FileSystem& fs, const std::string& base, LoadedProject& projec
   }
 
   std::string index;
-  project.has_index = read_whole(fs, index_name, index);
+  const WholeFile index_read = read_whole_file(fs, index_name, kAnySize, index);
+  if (index_read != WholeFile::kRead && index_read != WholeFile::kNotFound) {
+    error = whole_file_fault(index_name, index_read, kAnySize);
+    return false;
+  }
+  project.has_index = index_read == WholeFile::kRead;
   if (project.has_index && !read_index_listing(index, project.index)) {
     error = index_name + ": neither a binary nor a text index";
     return false;

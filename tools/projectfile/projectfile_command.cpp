@@ -7,13 +7,15 @@
 #include "tools/projectfile/description_writer.h"
 #include "tools/projectfile/project_loader.h"
 #include "tools/projectfile/project_packer.h"
+#include "tools/projectfile/whole_file.h"
 
 namespace qz::projectfile {
 namespace {
 
 constexpr const char* kHelp =
     "Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]\n"
-    "       projectfile pack DESCRIPTION.json BASE\n"
+    "                         [--strict] [--allow-outside]\n"
+    "       projectfile pack [--strict] DESCRIPTION.json BASE\n"
     "       projectfile dump BASE\n"
     "       projectfile --help\n"
     "\n"
@@ -24,13 +26,17 @@ constexpr const char* kHelp =
     "  build  makes the HTML application OUTDIR/index.html, one page that opens\n"
     "         from file:// with no network, from a description (an argument ending\n"
     "         in .json) or from the project BASE: packs or copies it into a staging\n"
-    "         folder, runs indexer and generator (found beside projectfile; the\n"
-    "         generator runs in the folder of the description or of BASE, where\n"
-    "         icon, picture and document names are looked up), and adds the\n"
-    "         pictures and document texts to the page. --templates DIR names the\n"
-    "         template set (default: share/qz/templates/html beside the programs'\n"
-    "         folder). OUTDIR is replaced whole, and only when every step worked;\n"
-    "         it may not be the current folder nor hold the description\n"
+    "         folder in the temporary folder, runs indexer and generator (found\n"
+    "         beside projectfile; the generator runs in the folder of the\n"
+    "         description or of BASE, where icon, picture and document names are\n"
+    "         looked up), and adds the pictures and document texts to the page.\n"
+    "         --templates DIR names the template set (default:\n"
+    "         share/qz/templates/html beside the programs' folder). Only\n"
+    "         OUTDIR/index.html is written (OUTDIR is made when missing), and only\n"
+    "         when every step worked; an index.html that build did not make is\n"
+    "         never replaced. The page carries only files from the folder of the\n"
+    "         description or of BASE, unless --allow-outside is given; text\n"
+    "         fields with line ends are refused\n"
     "  pack   checks the JSON project description and writes the three files; a\n"
     "         field that does not fit its record is reported with its item and\n"
     "         nothing is written\n"
@@ -40,12 +46,16 @@ constexpr const char* kHelp =
     "pack and build warn of what would break the application: an empty WBS code,\n"
     "two items with one code, an item whose parent code is absent, two items of\n"
     "one group with one hot key, icon, picture and document files that are not\n"
-    "found. Settings left out take: screen_width_px 640, screen_height_px 480,\n"
-    "column_gap_tenths 10, row_gap_tenths 10, viewable_picture_pages 0, colours\n"
-    "1 to 6: 1 (blue screen), 15 (white text), 14 (yellow hot keys), 0 (black\n"
-    "buttons), 11 (light cyan picture area), 4 (red next-page control).\n"
+    "found, text fields with line ends (which build refuses). With --strict a\n"
+    "warning fails them and nothing is written. Settings left out take:\n"
+    "screen_width_px 640, screen_height_px 480, column_gap_tenths 10,\n"
+    "row_gap_tenths 10, viewable_picture_pages 0, colours 1 to 6: 1 (blue screen),\n"
+    "15 (white text), 14 (yellow hot keys), 0 (black buttons), 11 (light cyan\n"
+    "picture area), 4 (red next-page control).\n"
     "\n"
-    "Text is shown in Unicode and stored in code page 437.\n"
+    "Descriptions and project files are read only from regular files; a\n"
+    "description is at most 64 MiB. Text is shown in Unicode and stored in code\n"
+    "page 437.\n"
     "Exit status: 0 done, 1 wrong command line, 2 bad data, a file that cannot be\n"
     "read or written, or a build step that failed.\n";
 
@@ -60,19 +70,6 @@ int data_error(std::ostream& err, const std::string& message) {
   err << "projectfile: " << message << "\n";
   err.flush();
   return kStatusBadData;
-}
-
-bool read_description(FileSystem& fs, const std::string& name, std::string& text) {
-  auto file = fs.open_read(name);
-  if (!file) return false;
-  text.clear();
-  char buf[1 << 14];
-  for (;;) {
-    const size_t got = file->read(buf, sizeof buf);
-    if (got == 0) break;
-    text.append(buf, got);
-  }
-  return true;
 }
 
 // What pack writes may not be what the author meant: a base name that already carries a
@@ -101,11 +98,12 @@ std::vector<std::string> base_warnings(const std::string& base, FileSystem& fs) 
   return warnings;
 }
 
-int pack(const std::string& description_name, const std::string& base, FileSystem& fs,
+int pack(const std::string& description_name, const std::string& base, bool strict, FileSystem& fs,
          FileReplacer& replacer, std::ostream& err) {
   std::string text;
-  if (!read_description(fs, description_name, text)) {
-    return data_error(err, "can't open " + description_name);
+  const WholeFile read = read_whole_file(fs, description_name, kMaxDescriptionBytes, text);
+  if (read != WholeFile::kRead) {
+    return data_error(err, whole_file_fault(description_name, read, kMaxDescriptionBytes));
   }
   const ParsedDescription parsed = parse_description(text);
   if (!parsed.errors.empty()) {
@@ -114,14 +112,24 @@ int pack(const std::string& description_name, const std::string& base, FileSyste
     err.flush();
     return kStatusBadData;
   }
-  for (const auto& w : parsed.warnings) {
+  std::vector<std::string> warnings = parsed.warnings;
+  for (auto& w : application_warnings(parsed.description, fs, "", "the current folder")) {
+    warnings.push_back(std::move(w));
+  }
+  // The files keep such text, so that dump and pack give back what they were given; only a
+  // page cannot carry it.
+  for (const auto& f : line_end_faults(parsed.description)) {
+    warnings.push_back(f + "; build refuses it");
+  }
+  for (const auto& w : warnings) {
     err << "projectfile: warning: " << description_name << ": " << w << "\n";
   }
-  for (const auto& w : application_warnings(parsed.description, fs, "", "the current folder")) {
-    err << "projectfile: warning: " << description_name << ": " << w << "\n";
-  }
-  for (const auto& w : base_warnings(base, fs)) err << "projectfile: warning: " << w << "\n";
+  const std::vector<std::string> on_base = base_warnings(base, fs);
+  for (const auto& w : on_base) err << "projectfile: warning: " << w << "\n";
   err.flush();
+  if (strict && !(warnings.empty() && on_base.empty())) {
+    return data_error(err, "pack: --strict: a warning ends the pack; nothing is written");
+  }
   std::string error;
   if (!pack_project(parsed.description, base, fs, replacer, error)) return data_error(err, error);
   return kStatusDone;
@@ -139,7 +147,8 @@ int dump(const std::string& base, FileSystem& fs, std::ostream& out, std::ostrea
   return kStatusDone;
 }
 
-// build SOURCE OUTDIR [--templates DIR]; the option may stand anywhere after the command.
+// build SOURCE OUTDIR [--templates DIR] [--strict] [--allow-outside]; the options may stand
+// anywhere after the command.
 int build(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& replacer,
           ProgramRunner* runner, std::ostream& out, std::ostream& err) {
   BuildRequest request;
@@ -157,6 +166,10 @@ int build(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& re
         request.templates = a.substr(12);
       }
       if (request.templates.empty()) return usage_error(err, "--templates needs DIR");
+    } else if (a == "--strict") {
+      request.strict = true;
+    } else if (a == "--allow-outside") {
+      request.allow_outside = true;
     } else if (a.size() > 1 && a[0] == '-') {
       return usage_error(err, "unknown option '" + a + "'");
     } else {
@@ -189,15 +202,26 @@ int run_projectfile(const std::vector<std::string>& args, FileSystem& fs, FileRe
     }
   }
   if (!args.empty() && args[0] == "build") return build(args, fs, replacer, runner, out, err);
+  if (!args.empty() && args[0] == "pack") {
+    std::vector<std::string> operands;
+    bool strict = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+      if (args[i] == "--strict") {
+        strict = true;
+      } else if (args[i].size() > 1 && args[i][0] == '-') {
+        return usage_error(err, "unknown option '" + args[i] + "'");
+      } else {
+        operands.push_back(args[i]);
+      }
+    }
+    if (operands.size() != 2) return usage_error(err, "pack needs DESCRIPTION.json and BASE");
+    return pack(operands[0], operands[1], strict, fs, replacer, err);
+  }
   for (const auto& a : args) {
     if (a.size() > 1 && a[0] == '-') return usage_error(err, "unknown option '" + a + "'");
   }
   if (args.empty()) return usage_error(err, "no command given");
   const std::string& command = args[0];
-  if (command == "pack") {
-    if (args.size() != 3) return usage_error(err, "pack needs DESCRIPTION.json and BASE");
-    return pack(args[1], args[2], fs, replacer, err);
-  }
   if (command == "dump") {
     if (args.size() != 2) return usage_error(err, "dump needs BASE");
     return dump(args[1], fs, out, err);

@@ -71,7 +71,8 @@ TEST(ProjectfileCommand, HelpGoesToStandardOutput) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(
         r.out.rfind("Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]\n"
-                    "       projectfile pack DESCRIPTION.json BASE\n",
+                    "                         [--strict] [--allow-outside]\n"
+                    "       projectfile pack [--strict] DESCRIPTION.json BASE\n",
                     0),
         0u)
         << r.out;
