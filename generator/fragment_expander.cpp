@@ -4,6 +4,7 @@
 #include "generator/endings.h"
 #include "generator/format_real.h"
 #include "generator/icon_size.h"
+#include "generator/screen_side_file.h"
 #include "generator/substitution_codes.h"
 
 namespace qz {
@@ -127,7 +128,7 @@ void emit_line(RunContext& ctx, const std::string& finished) {
       // Deferred to the screen side file; without one open (before the first screen or
       // after its append) the line has nowhere to go and is discarded.
       if (finished.size() > kTextColumn && output.side_file) {
-        write_or_stop(ctx, *output.side_file, output.side_file_path, finished.substr(kTextColumn));
+        write_screen_side_file(ctx, std::string_view(finished).substr(kTextColumn));
       }
       return;
     default:

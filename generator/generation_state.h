@@ -169,8 +169,13 @@ struct OutputState {
   // The screen side file while it is open for writing, from the start of a screen to the
   // append at its end; null otherwise (a line meant for it is then discarded). Opened,
   // closed and reset by the screen generator; the fragment expander writes lines of kind "2"
-  // to it.
+  // to it (through write_screen_side_file, which keeps side_file_bytes).
   std::unique_ptr<WriteFile> side_file;
+  // The bytes written to the screen side file for the current screen, as the file holds them
+  // once closed (line ends CR LF): the append at the screen's end copies the deferred lines
+  // from here, not from the file, which another run of the same project may write over at the
+  // same time. Emptied when the side file is opened for a screen; taken by the append.
+  std::string side_file_bytes;
 
   // Lines written to the missing-icon report in this run. The set-up sets it to 0; the
   // report adds one per line. While it is 0 an earlier run's report is left untouched.

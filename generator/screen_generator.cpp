@@ -1,17 +1,12 @@
 #include "generator/screen_generator.h"
 
-#include "common/project_files.h"
-#include "common/text_file.h"
-#include "generator/endings.h"
 #include "generator/fragment_expander.h"
 #include "generator/item_emitter.h"
 #include "generator/screen_planner.h"
+#include "generator/screen_side_file.h"
 
 namespace qz {
 namespace {
-
-// Pieces of the side file as an 80-byte line buffer reads them: 79 characters at most.
-constexpr size_t kSidePieceMax = 79;
 
 // An item emitted on its own, after the rows: one that takes no slot still gives the slot at
 // the cursor back, as in a row, and the codes of the screen's trailer read the cursor so.
@@ -37,46 +32,12 @@ void generate_row(RunContext& ctx) {
   }
 }
 
-void append_screen_side_file(RunContext& ctx) {
-  OutputState& output = ctx.state.output;
-  OpenFiles& files = ctx.state.files;
-
-  const bool closed = output.side_file->close();
-  output.side_file.reset();
-  if (!closed) {
-    print_write_error(ctx.out, output.side_file_path);
-    enter_fatal_pause(ctx);
-  }
-
-  auto side = ctx.fs.open_read(output.side_file_path);
-  if (!side) {
-    ctx.out << "Error has occurred trying to open " << output.side_file_path << " for reading\n\n";
-    enter_fatal_pause(ctx);
-  }
-  TextReader reader(*side);
-  TextWriter writer(*files.main_output);
-  std::string piece;
-  while (reader.read_piece(piece, kSidePieceMax)) {
-    if (!writer.write(piece)) {
-      print_write_error(ctx.out, files.main_output_name);
-      enter_fatal_pause(ctx);
-    }
-    ++output.main_lines_written;
-  }
-}
-
 void generate_screen(RunContext& ctx) {
   GenerationState& state = ctx.state;
   ScreenPlan& l = state.layout;
-  OutputState& output = state.output;
 
   // A fresh screen side file.
-  output.side_file_path = project_file_name(state.run.project_base_name, kSideFileExt);
-  output.side_file = ctx.fs.rewrite(output.side_file_path);
-  if (!output.side_file) {
-    ctx.out << "Can't open " << output.side_file_path << "\n\n";
-    enter_fatal_pause(ctx);
-  }
+  open_screen_side_file(ctx);
 
   // The plan, then the screen's head.
   state.layout = plan_screen(ctx);

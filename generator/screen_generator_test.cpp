@@ -171,41 +171,6 @@ TEST(GenerateScreen, IndexCutAtEveryLength) {
   }
 }
 
-TEST(AppendScreenSideFile, PiecesOfAtMost79Characters) {
-  struct Case {
-    std::string name;
-    std::string side_text;  // as held in the side file
-    uint32_t pieces;
-  };
-  const std::vector<Case> cases = {
-      {"empty file", "", 0},
-      {"an empty line", "\r\n", 1},
-      {"78 characters and the line end", std::string(78, 'x') + "\r\n", 1},
-      {"79 characters: then the line end alone", std::string(79, 'x') + "\r\n", 2},
-      {"158 characters", std::string(158, 'x') + "\r\n", 3},
-      {"a last line without line end", "ab\r\ncd", 2},
-      {"line ends of LF alone", "ab\ncd\n", 2},
-  };
-  for (const Case& c : cases) {
-    ScreensProject p;
-    RunContext& ctx = p.open();
-    ctx.state.output.side_file_path = "P.qzt";
-    ctx.state.output.side_file = p.fs.create("P.qzt");
-    p.fs.files["P.qzt"] = c.side_text;
-    ctx.state.output.main_lines_written = 5;
-    append_screen_side_file(ctx);
-    EXPECT_EQ(ctx.state.output.main_lines_written, 5 + c.pieces) << c.name;
-    std::string expected = c.side_text;
-    for (size_t i = 0; (i = expected.find('\n', i)) != std::string::npos; i += 2) {
-      if (i == 0 || expected[i - 1] != '\r')
-        expected.insert(i++, 1, '\r');
-      else
-        i -= 1;
-    }
-    EXPECT_EQ(p.fs.files["P.qzs"], expected) << c.name;
-  }
-}
-
 // A writer whose writes or whose close fail, as on a full disk.
 class FailingWriter : public WriteFile {
  public:
