@@ -663,7 +663,7 @@ TEST(ProjectfileBuild, DescriptionsAndProjectFilesThatAreNotRegularFilesAreRefus
     ASSERT_EQ(run_in(p.work, program_path("projectfile"), {"pack", "cafe.json", "pipe"}).status, 0);
     fs::remove(p.work + "/pipe.qzh");
     ASSERT_EQ(::mkfifo((p.work + "/pipe.qzh").c_str(), 0600), 0);
-    std::vector<std::string> args = {"10", program_path("projectfile")};
+    std::vector<std::string> args = {"-k", "5", "10", program_path("projectfile")};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Outcome r = run_in(p.work, "timeout", args);
     EXPECT_EQ(r.status, 2) << c.name;
