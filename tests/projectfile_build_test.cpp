@@ -270,9 +270,8 @@ TEST(ProjectfileBuild, WarningsNameTheFolderTheGeneratorRunsIn) {
                 work +
                 "); the application shows its name instead\n"
                 "projectfile: warning: work/cafe.json: picture \"SHIP.PCC\": cannot be decoded: "
-                "picture data that stops short; the page shows its name instead\n"
-                "projectfile: warning: work/cafe.json: document \"LOG.TXT\": not found; the page "
-                "shows its name instead\n");
+                "picture data that stops short; the page shows its name instead\n")
+      << "a missing file is warned of once";
   EXPECT_EQ(p.page().find("picture=SHIP.PCC"), std::string::npos);
 }
 
@@ -288,7 +287,7 @@ TEST(ProjectfileBuild, AFailingStepIsNamedAndLeavesOutdirAsItWas) {
        "real",
        "real",
        R"({"hierarchy": [{"wbs": 1}]})",
-       {"projectfile: cafe.json: hierarchy item 1: wbs: text expected, got 1",
+       {"cafe.json:1:17: hierarchy item 1: wbs: text expected, got 1",
         "projectfile: build: pack: cafe.json is not a usable description"}},
       {"the indexer fails",
        "echo \"Can't open $1.qzh\"; echo; exit 10",
@@ -595,6 +594,35 @@ TEST(ProjectfileBuild, OutdirsAndPagesThatBuildMustNotWriteAreRefused) {
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_EQ(names_in(p.dir.path()), before) << c.name;
   }
+}
+
+// A hierarchy without an item (or with deleted ones alone) gives no screen: build says so
+// before any program runs; pack still packs it, so that dump and pack round-trip it.
+TEST(ProjectfileBuild, AnEmptyHierarchyIsRefusedBeforeAnyProgramRuns) {
+  for (const char* hierarchy : {"[]", R"([{"wbs": "01", "item_name": "gone"}])"}) {
+    Project p;
+    write_file(p.work + "/cafe.json", std::string(R"({"hierarchy": )") + hierarchy + "}");
+    const Outcome r = run_in(p.work, program_path("projectfile"), {"build", "cafe.json", "../out"});
+    EXPECT_EQ(r.status, 2) << hierarchy;
+    EXPECT_EQ(r.out, "Packing cafe.json\n") << hierarchy;
+    EXPECT_EQ(r.err,
+              "projectfile: build: cafe.json has no item in its hierarchy (none that is not "
+              "deleted): there is nothing to build\nprojectfile: build: ../out is left as it "
+              "was\n")
+        << hierarchy;
+    EXPECT_FALSE(file_exists(p.dir.file("out"))) << hierarchy;
+    EXPECT_EQ(run_in(p.work, program_path("projectfile"), {"pack", "cafe.json", "p"}).status, 0)
+        << hierarchy;
+  }
+}
+
+// A description whose name ends in .json in any letter case is a description.
+TEST(ProjectfileBuild, ADescriptionIsNamedDotJsonInAnyLetterCase) {
+  Project p;
+  fs::rename(p.work + "/cafe.json", p.work + "/cafe.JSON");
+  const Outcome r = run_in(p.work, program_path("projectfile"), {"build", "cafe.JSON", "../out"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Packing cafe.JSON\n", 0), 0u) << r.out;
 }
 
 // A description reached through a link builds as pack packs it: under the name as given, with

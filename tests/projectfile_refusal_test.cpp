@@ -58,46 +58,54 @@ TEST(ProjectfileRefusal, AFaultyFieldIsNamedWithItsItemAndNothingIsWritten) {
     const char* name;
     std::string description;
     std::string message;
+    const char* place;  // LINE:COLUMN of the field's key (or of the item)
   };
   const Case cases[] = {
       {"field too long",
        with_items(
            R"({"wbs": "1"}, {"wbs": "12", "item_name": "A name of forty-two characters, too long!!"})"),
-       R"(hierarchy item 2 (WBS "12"): item_name: 42 characters, at most 41 fit)"},
+       R"(hierarchy item 2 (WBS "12"): item_name: 42 characters, at most 41 fit)", "1:107"},
       {"label too long",
        with_items(R"({"wbs": "1", "viewable_number": 1})",
                   R"({"label": "A label of forty-two characters, too long!"})"),
-       R"(viewable item 1 (shown by WBS "1"): label: 42 characters, at most 41 fit)"},
+       R"(viewable item 1 (shown by WBS "1"): label: 42 characters, at most 41 fit)", "1:136"},
       {"wrong type", with_items(R"({"wbs": "1", "rect_x1": "left"})"),
-       R"(hierarchy item 1 (WBS "1"): rect_x1: an integer from -32768 to 32767 expected, got "left")"},
+       R"(hierarchy item 1 (WBS "1"): rect_x1: an integer from -32768 to 32767 expected, got "left")",
+       "1:92"},
       {"number out of range", with_items(R"({"wbs": "1", "viewable_number": -2147483649})"),
-       R"(hierarchy item 1 (WBS "1"): viewable_number: an integer from -2147483648 to 2147483647 expected, got -2147483649)"},
+       R"(hierarchy item 1 (WBS "1"): viewable_number: an integer from -2147483648 to 2147483647 expected, got -2147483649)",
+       "1:92"},
       {"hot key of two characters", with_items(R"({"wbs": "3", "hot_key": "F1"})"),
-       R"(hierarchy item 1 (WBS "3"): hot_key: one character or none expected, got "F1")"},
+       R"(hierarchy item 1 (WBS "3"): hot_key: one character or none expected, got "F1")", "1:92"},
       {"viewable_number past the viewable items",
        with_items(R"({"wbs": "1"}, {"wbs": "2", "viewable_number": 2})",
                   R"({"pathname": "A.PCX"})"),
-       R"(hierarchy item 2 (WBS "2"): viewable_number: 2 points past the last viewable item (1))"},
+       R"(hierarchy item 2 (WBS "2"): viewable_number: 2 points past the last viewable item (1))",
+       "1:106"},
       {"screen narrower than 8 pixels",
        R"({"settings": {"screen_width_px": 7, "screen_height_px": 480}})",
-       "settings: screen_width_px: 7 pixels, at least 8 needed"},
+       "settings: screen_width_px: 7 pixels, at least 8 needed", "1:15"},
       {"screen lower than 8 pixels",
        R"({"settings": {"screen_width_px": 640, "screen_height_px": 0}})",
-       "settings: screen_height_px: 0 pixels, at least 8 needed"},
+       "settings: screen_height_px: 0 pixels, at least 8 needed", "1:39"},
       {"character not in code page 437", with_items(R"({"wbs": "1", "item_name": "5 €"})"),
-       R"(hierarchy item 1 (WBS "1"): item_name: character U+20AC is not in code page 437)"},
+       R"(hierarchy item 1 (WBS "1"): item_name: character U+20AC is not in code page 437)",
+       "1:92"},
       {"misspelt field", with_items(R"({"wbs": "1", "hotkey": "a"})"),
-       R"(hierarchy item 1 (WBS "1"): unknown field "hotkey")"},
+       R"(hierarchy item 1 (WBS "1"): unknown field "hotkey"; did you mean "hot_key"?)", "1:92"},
+      {"unknown field far from every known one", with_items(R"({"wbs": "1", "colour": "red"})"),
+       R"(hierarchy item 1 (WBS "1"): unknown field "colour")", "1:92"},
       {"not JSON", "{\"settings\": ",
        "not valid JSON: parse error at line 1, column 14: syntax error while parsing value - "
-       "unexpected end of input; expected '[', '{', or a literal"},
+       "unexpected end of input; expected '[', '{', or a literal",
+       "1:14"},
   };
   for (const auto& c : cases) {
     TempDir dir;
     write_file(dir.file("d.json"), c.description);
     const Outcome out = projectfile(dir, {"pack", "d.json", "p"});
     EXPECT_EQ(out.status, 2) << c.name;
-    EXPECT_EQ(out.err, "projectfile: d.json: " + c.message + "\n") << c.name;
+    EXPECT_EQ(out.err, "d.json:" + std::string(c.place) + ": " + c.message + "\n") << c.name;
     EXPECT_EQ(out.out, "") << c.name;
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"d.json"}) << c.name;
   }

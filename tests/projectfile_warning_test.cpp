@@ -70,19 +70,33 @@ TEST(ProjectfileWarning, EachCaseThatBreaksTheApplicationIsWarnedOf) {
        {"pics/BOAT.PCX"},
        "p",
        R"(d.json: hierarchy item 1 (WBS "1"): icon_file: "pics\\boat.pcc" is not found from the )"
-       "current folder; the application shows its name instead"},
+       "folder of d.json; the application shows its name instead"},
       {"a document not found",
        R"({"wbs": "1", "viewable_number": 1})",
        {},
        "p",
        R"(d.json: viewable item 1 (shown by WBS "1"): pathname: "DOC.TXT" is not found from )"
-       "the current folder; the application shows its name instead"},
+       "the folder of d.json; the application shows its name instead"},
       {"a picture not found",
        R"({"wbs": "1", "viewable_number": 2})",
        {"maps/HARBOUR.PCC"},
        "p",
        R"(d.json: viewable item 2 (shown by WBS "1"): pathname: "maps\\harbour.pcx" is not )"
-       "found from the current folder; the application shows its name instead"},
+       "found from the folder of d.json; the application shows its name instead"},
+      {"a WBS code with 0 after its first character",
+       R"({"wbs": "1"}, {"wbs": "10"})",
+       {},
+       "p",
+       R"(d.json: hierarchy item 2 (WBS "10"): wbs: "0" after the first character; the index )"
+       R"(marks an item's own screen with "0" and "/", so its screens get mixed up with )"
+       "another item's"},
+      {"a WBS code with / after its first character",
+       R"({"wbs": "1"}, {"wbs": "1/"})",
+       {},
+       "p",
+       R"(d.json: hierarchy item 2 (WBS "1/"): wbs: "/" after the first character; the index )"
+       R"(marks an item's own screen with "0" and "/", so its screens get mixed up with )"
+       "another item's"},
       {"an index of the previous hierarchy",
        R"({"wbs": "1"})",
        {"p.qze"},
@@ -109,6 +123,25 @@ TEST(ProjectfileWarning, EachCaseThatBreaksTheApplicationIsWarnedOf) {
     EXPECT_EQ(r.err, "projectfile: warning: " + c.warning + "\n") << c.name;
     EXPECT_TRUE(file_exists(dir.file(c.base + ".qzh"))) << c.name;
   }
+}
+
+// pack looks names up from the folder of the description, as build does, wherever it runs.
+TEST(ProjectfileWarning, NamesAreLookedUpFromTheFolderOfTheDescription) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("work"));
+  write_file(dir.file("work/d.json"), R"({"hierarchy": [{"wbs": "1", "icon_file": "BOAT"},
+                                          {"wbs": "2", "icon_file": "GONE"}]})");
+  write_file(dir.file("work/BOAT.PCC"), "");
+  std::vector<std::string> shell_args = {
+      "-c", "exec \"$0\" \"$@\" 2>&1", program_path("projectfile"), "pack", "work/d.json", "p"};
+  RunOptions options;
+  options.cwd = dir.path();
+  const ProgramRun r = run_program("/bin/sh", shell_args, options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output,
+            "projectfile: warning: work/d.json: hierarchy item 2 (WBS \"2\"): icon_file: "
+            "\"GONE.PCC\" is not found from the folder of work/d.json; the application shows its "
+            "name instead\n");
 }
 
 TEST(ProjectfileWarning, NamesAreLookedUpAsTheGeneratorLooksThemUp) {

@@ -212,9 +212,9 @@ class Build {
 
   // Each step, until one fails; a signal caught during a step stops the build before the next.
   void run_steps() {
-    (void)(make_staging_folder() && stage() && go_on() && check_fields() && check_files_inside() &&
-           go_on() && index() && go_on() && generate() && go_on() && write_page() && go_on() &&
-           put_in_place());
+    (void)(make_staging_folder() && stage() && go_on() && check_items() && check_fields() &&
+           check_files_inside() && go_on() && index() && go_on() && generate() && go_on() &&
+           write_page() && go_on() && put_in_place());
   }
 
   int check_command_line() {
@@ -353,8 +353,9 @@ class Build {
       }
       ParsedDescription parsed = parse_description(text);
       if (!parsed.errors.empty()) {
-        for (const auto& e : parsed.errors)
-          err_ << "projectfile: " << request_.source << ": " << e << "\n";
+        for (size_t i = 0; i < parsed.errors.size(); ++i) {
+          err_ << located_error(request_.source, parsed, i) << "\n";
+        }
         return fail("pack: " + request_.source + " is not a usable description");
       }
       show_warnings(parsed.warnings);
@@ -387,6 +388,16 @@ class Build {
         application_warnings(project_, fs_, run_folder_.string(),
                              "the folder the generator runs in (" + run_folder_.string() + ")"));
     return strict_stop();
+  }
+
+  // A hierarchy without an item that is not deleted gives an empty index, and no screen.
+  bool check_items() {
+    for (const HierarchyRecord& r : project_.hierarchy) {
+      if (!is_deleted(r)) return true;
+    }
+    return fail(request_.source +
+                " has no item in its hierarchy (none that is not deleted): there is nothing to "
+                "build");
   }
 
   // Text fields with line ends would give the page lines it cannot tell from its own.

@@ -52,6 +52,12 @@ class Checker {
              "screen, which hides the top level");
         continue;
       }
+      const size_t marker = r.wbs.find_first_of("0/", 1);
+      if (marker != std::string::npos) {
+        warn(hierarchy_where(i, r) + ": wbs: " + quoted(std::string(1, r.wbs[marker])) +
+             " after the first character; the index marks an item's own screen with \"0\" and "
+             "\"/\", so its screens get mixed up with another item's");
+      }
       const auto [at, added] = first_with_code.emplace(r.wbs, i);
       if (!added) {
         warn(hierarchy_where(i, r) + ": wbs: the code of " +

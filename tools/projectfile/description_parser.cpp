@@ -1,8 +1,10 @@
 #include "tools/projectfile/description_parser.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -17,6 +19,8 @@ using Json = nlohmann::ordered_json;
 
 // A key that every object may carry for the reader's benefit; pack ignores it.
 constexpr std::string_view kCommentKey = "comment";
+// The key with which a description names its JSON Schema, for editors; pack ignores it.
+constexpr std::string_view kSchemaKey = "$schema";
 // The longest WBS code an index key can carry, and one less when the record gets a second
 // index entry (viewable_number 0 or more), whose key adds one character.
 constexpr size_t kMaxWbs = 100;
@@ -35,18 +39,116 @@ std::string hex_char(char32_t c) {
   return hex;
 }
 
-// Collects the faults of one item; every message starts with the item's name.
+// Where the keys and items of the description stand in its text, by path: "settings",
+// "settings/colour_1", "hierarchy/3" (the third item, from its "{"), "hierarchy/3/item_name"
+// (from the key's opening quote).
+class Places {
+ public:
+  explicit Places(std::string_view text) : text_(text) {
+    line_starts_.push_back(0);
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n') line_starts_.push_back(i + 1);
+    }
+  }
+
+  void add(const std::string& path, size_t offset) { offsets_.emplace(path, offset); }
+
+  TextPlace at(const std::string& path) const {
+    const auto it = offsets_.find(path);
+    return it == offsets_.end() ? TextPlace{} : at_offset(it->second);
+  }
+
+  TextPlace at_offset(size_t offset) const {
+    const auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
+    const auto line = static_cast<size_t>(after - line_starts_.begin());
+    return {line, offset - line_starts_[line - 1] + 1};
+  }
+
+  // The offset where the value that the reader has just read ends before `consumed` starts: the
+  // reader may have read one character past a number or a literal.
+  size_t value_start(size_t consumed) const {
+    size_t end = std::min(consumed, text_.size());
+    while (end > 0 &&
+           std::string_view(" \t\r\n,]}").find(text_[end - 1]) != std::string_view::npos) {
+      --end;
+    }
+    if (end == 0) return 0;
+    if (text_[end - 1] == '"') return string_start(end - 1);
+    size_t start = end - 1;
+    while (start > 0 &&
+           std::string_view(" \t\r\n,[:").find(text_[start - 1]) == std::string_view::npos) {
+      --start;
+    }
+    return start;
+  }
+
+  // The offset of the opening quote of the string whose closing quote is at `close`.
+  size_t string_start(size_t close) const {
+    for (size_t i = close; i-- > 0;) {
+      if (text_[i] != '"') continue;
+      size_t backslashes = 0;
+      while (backslashes < i && text_[i - 1 - backslashes] == '\\') ++backslashes;
+      if (backslashes % 2 == 0) return i;
+    }
+    return 0;
+  }
+
+ private:
+  std::string_view text_;
+  std::vector<size_t> line_starts_;
+  std::map<std::string, size_t> offsets_;
+};
+
+// The known name nearest to a name that is not known, when one is near enough to be a typing
+// slip (at most two edits, or a third of the name); "" when none is.
+std::string nearest_name(std::string_view name, const std::vector<std::string_view>& known) {
+  std::string best;
+  size_t best_distance = SIZE_MAX;
+  for (const std::string_view k : known) {
+    std::vector<size_t> row(k.size() + 1);
+    for (size_t j = 0; j <= k.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= name.size(); ++i) {
+      size_t diagonal = row[0];
+      row[0] = i;
+      for (size_t j = 1; j <= k.size(); ++j) {
+        const size_t above = row[j];
+        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (name[i - 1] != k[j - 1])});
+        diagonal = above;
+      }
+    }
+    if (row[k.size()] < best_distance) {
+      best_distance = row[k.size()];
+      best = std::string(k);
+    }
+  }
+  const bool near = best_distance <= 2 || best_distance * 3 <= name.size();
+  return near && best_distance > 0 ? best : "";
+}
+
+std::string unknown_field(const std::string& key, const std::vector<std::string_view>& known) {
+  std::string message = "unknown field " + Json(key).dump();
+  const std::string nearest = nearest_name(key, known);
+  if (!nearest.empty()) message += "; did you mean " + Json(nearest).dump() + "?";
+  return message;
+}
+
+// Collects the faults of one item; every message starts with the item's name, and is placed at
+// the field's key (or at the item, for a fault of the whole item).
 class FieldChecker {
  public:
-  FieldChecker(std::string where, std::vector<std::string>& errors)
-      : where_(std::move(where)), errors_(errors) {}
+  FieldChecker(std::string where, std::string path, const Places& places, ParsedDescription& out)
+      : where_(std::move(where)), path_(std::move(path)), places_(places), out_(out) {}
 
   void fault(std::string_view field, const std::string& message) {
-    errors_.push_back(where_ + ": " + std::string(field) + ": " + message);
+    add(where_ + ": " + std::string(field) + ": " + message, path_ + "/" + std::string(field));
     faulted_.insert(std::string(field));
   }
   bool faulted(std::string_view field) const { return faulted_.count(std::string(field)) != 0; }
-  void fault(const std::string& message) { errors_.push_back(where_ + ": " + message); }
+  void fault(const std::string& message) { add(where_ + ": " + message, path_); }
+  // A fault of the item placed at one of its keys.
+  void fault_at(std::string_view key, const std::string& message) {
+    add(where_ + ": " + message, path_ + "/" + std::string(key));
+  }
 
   // Text mapped to code page 437; max_chars = npos leaves the length to the caller.
   bool text(const Json& v, std::string_view field, size_t max_chars, std::string& out) {
@@ -105,8 +207,18 @@ class FieldChecker {
   }
 
  private:
+  void add(std::string message, const std::string& path) {
+    out_.errors.push_back(std::move(message));
+    TextPlace place = places_.at(path);
+    // A field of an item that is not there (a limit of the whole item): at the item.
+    if (place.line == 0) place = places_.at(path_);
+    out_.error_places.push_back(place);
+  }
+
   std::string where_;
-  std::vector<std::string>& errors_;
+  std::string path_;
+  const Places& places_;
+  ParsedDescription& out_;
   std::set<std::string> faulted_;
 };
 
@@ -129,7 +241,11 @@ void read_fields(const Json& item, const std::vector<Field<Record>>& fields, Fie
       known = true;
       break;
     }
-    if (!known) check.fault("unknown field " + Json(key).dump());
+    if (!known) {
+      std::vector<std::string_view> names = {kCommentKey};
+      for (const auto& field : fields) names.push_back(field.name);
+      check.fault_at(key, unknown_field(key, names));
+    }
   }
 }
 
@@ -269,8 +385,8 @@ Settings default_settings() {
   return s;
 }
 
-void read_settings(const Json* settings, ParsedDescription& out) {
-  FieldChecker check("settings", out.errors);
+void read_settings(const Json* settings, const Places& places, ParsedDescription& out) {
+  FieldChecker check("settings", "settings", places, out);
   out.description.settings = default_settings();
   if (settings) {
     if (!settings->is_object()) {
@@ -283,15 +399,18 @@ void read_settings(const Json* settings, ParsedDescription& out) {
   check_screen_size(out.description.settings.screen_height_px, "screen_height_px", check);
 }
 
-void read_hierarchy(const Json& list, size_t viewable_count, ParsedDescription& out) {
+void read_hierarchy(const Json& list, size_t viewable_count, const Places& places,
+                    ParsedDescription& out) {
   if (!list.is_array()) {
-    FieldChecker("hierarchy", out.errors).fault("an array expected, got " + describe(list));
+    FieldChecker("hierarchy", "hierarchy", places, out)
+        .fault("an array expected, got " + describe(list));
     return;
   }
   size_t position = 0;
   for (const auto& item : list) {
     ++position;
-    FieldChecker check(hierarchy_where(position, item), out.errors);
+    FieldChecker check(hierarchy_where(position, item), "hierarchy/" + std::to_string(position),
+                       places, out);
     HierarchyRecord record;
     if (!item.is_object()) {
       check.fault("an object expected, got " + describe(item));
@@ -323,9 +442,11 @@ void read_hierarchy(const Json& list, size_t viewable_count, ParsedDescription& 
   }
 }
 
-void read_viewable_items(const Json& list, const Json& hierarchy, ParsedDescription& out) {
+void read_viewable_items(const Json& list, const Json& hierarchy, const Places& places,
+                         ParsedDescription& out) {
   if (!list.is_array()) {
-    FieldChecker("viewable_items", out.errors).fault("an array expected, got " + describe(list));
+    FieldChecker("viewable_items", "viewable_items", places, out)
+        .fault("an array expected, got " + describe(list));
     return;
   }
   const auto users = viewable_users(hierarchy);
@@ -333,7 +454,7 @@ void read_viewable_items(const Json& list, const Json& hierarchy, ParsedDescript
   for (const auto& item : list) {
     ++position;
     const std::string where = viewable_where(position, users);
-    FieldChecker check(where, out.errors);
+    FieldChecker check(where, "viewable_items/" + std::to_string(position), places, out);
     ViewableRecord record;
     record.item_number = static_cast<int32_t>(position);
     if (!item.is_object()) {
@@ -356,17 +477,57 @@ void read_viewable_items(const Json& list, const Json& hierarchy, ParsedDescript
   }
 }
 
-// Names the place of a key in the description, for a key given twice in one object.
-class DuplicateKeyFinder {
+// An iterator over the description's text that keeps, in `consumed`, how far the JSON reader
+// has read: at each event of the reader, the end of the token that made it.
+class ReadingPosition {
  public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  ReadingPosition(const char* at, const char* begin, size_t* consumed)
+      : at_(at), begin_(begin), consumed_(consumed) {}
+  reference operator*() const {
+    *consumed_ = static_cast<size_t>(at_ - begin_) + 1;
+    return *at_;
+  }
+  ReadingPosition& operator++() {
+    ++at_;
+    return *this;
+  }
+  ReadingPosition operator++(int) {
+    ReadingPosition before = *this;
+    ++at_;
+    return before;
+  }
+  bool operator==(const ReadingPosition& other) const { return at_ == other.at_; }
+  bool operator!=(const ReadingPosition& other) const { return at_ != other.at_; }
+
+ private:
+  const char* at_;
+  const char* begin_;
+  size_t* consumed_;
+};
+
+// Follows the reader's events: records where each key and each item stands, and names the
+// place of a key given twice in one object.
+class PlaceRecorder {
+ public:
+  PlaceRecorder(Places& places, const size_t& consumed) : places_(places), consumed_(consumed) {}
+
   bool event(nlohmann::json::parse_event_t event, const Json& parsed) {
     using Event = nlohmann::json::parse_event_t;
     switch (event) {
       case Event::object_start:
-      case Event::array_start:
-        count_element();
-        frames_.push_back({event == Event::array_start, 0, {}, {}});
+      case Event::array_start: {
+        const std::string path = element_path();
+        // The "{" or "[" is the last character read.
+        if (!path.empty()) places_.add(path, consumed_ - 1);
+        frames_.push_back({event == Event::array_start, 0, {}, {}, path});
         break;
+      }
       case Event::object_end:
       case Event::array_end:
         if (!frames_.empty()) frames_.pop_back();
@@ -374,19 +535,29 @@ class DuplicateKeyFinder {
       case Event::key: {
         if (frames_.empty()) break;
         const auto& key = parsed.get_ref<const std::string&>();
-        if (!frames_.back().keys.insert(key).second && error_.empty()) {
+        Frame& frame = frames_.back();
+        frame.last_key = key;
+        const std::string path = child_path(frame.path, key);
+        const size_t start = places_.string_start(consumed_ - 1);
+        if (!frame.keys.insert(key).second && error_.empty()) {
           error_ = place() + ": field " + Json(key).dump() + " given twice";
+          error_place_ = places_.at_offset(start);
         }
-        frames_.back().last_key = key;
+        places_.add(path, start);
         break;
       }
       case Event::value:
-        count_element();
+        // An item that is not an object: placed at the value.
+        if (!frames_.empty() && frames_.back().is_array) {
+          const std::string path = element_path();
+          places_.add(path, places_.value_start(consumed_));
+        }
         break;
     }
     return true;
   }
   const std::string& error() const { return error_; }
+  TextPlace error_place() const { return error_place_; }
 
  private:
   struct Frame {
@@ -394,10 +565,19 @@ class DuplicateKeyFinder {
     size_t elements;
     std::set<std::string> keys;
     std::string last_key;
+    std::string path;
   };
 
-  void count_element() {
-    if (!frames_.empty() && frames_.back().is_array) ++frames_.back().elements;
+  static std::string child_path(const std::string& parent, const std::string& child) {
+    return parent.empty() ? child : parent + "/" + child;
+  }
+
+  // The path of the element that starts now: counted in its array, or named by its key.
+  std::string element_path() {
+    if (frames_.empty()) return "";
+    Frame& frame = frames_.back();
+    if (frame.is_array) return child_path(frame.path, std::to_string(++frame.elements));
+    return child_path(frame.path, frame.last_key);
   }
 
   std::string place() const {
@@ -412,20 +592,27 @@ class DuplicateKeyFinder {
     return part;
   }
 
+  Places& places_;
+  const size_t& consumed_;
   std::vector<Frame> frames_;
   std::string error_;
+  TextPlace error_place_;
 };
 
 }  // namespace
 
 ParsedDescription parse_description(std::string_view json_text) {
   ParsedDescription out;
-  DuplicateKeyFinder duplicates;
+  Places places(json_text);
+  size_t consumed = 0;
+  PlaceRecorder recorder(places, consumed);
   Json root;
   try {
-    root = Json::parse(json_text,
-                       [&duplicates](int, nlohmann::json::parse_event_t event, Json& parsed) {
-                         return duplicates.event(event, parsed);
+    const char* begin = json_text.data();
+    root = Json::parse(ReadingPosition(begin, begin, &consumed),
+                       ReadingPosition(begin + json_text.size(), begin, &consumed),
+                       [&recorder](int, nlohmann::json::parse_event_t event, Json& parsed) {
+                         return recorder.event(event, parsed);
                        });
   } catch (const nlohmann::json::exception& e) {
     // A syntax error, or a number too large for any number type (out of range).
@@ -433,21 +620,33 @@ ParsedDescription parse_description(std::string_view json_text) {
     const size_t bracket = what.find("] ");
     if (bracket != std::string::npos) what = what.substr(bracket + 2);
     out.errors.push_back("not valid JSON: " + what);
+    // A syntax error says its line and column; a number out of range ends where it was read.
+    unsigned long line = 0, column = 0;
+    const size_t at = what.find(" at line ");
+    if (at != std::string::npos &&
+        std::sscanf(what.c_str() + at, " at line %lu, column %lu", &line, &column) == 2) {
+      out.error_places.push_back({line, column});
+    } else {
+      out.error_places.push_back(places.at_offset(places.value_start(consumed)));
+    }
     return out;
   }
-  if (!duplicates.error().empty()) {
-    out.errors.push_back(duplicates.error());
+  if (!recorder.error().empty()) {
+    out.errors.push_back(recorder.error());
+    out.error_places.push_back(recorder.error_place());
     return out;
   }
   if (!root.is_object()) {
     out.errors.push_back("top level: an object expected, got " + describe(root));
+    out.error_places.push_back(places.at_offset(0));
     return out;
   }
-  FieldChecker top("top level", out.errors);
+  FieldChecker top("top level", "", places, out);
+  static const std::vector<std::string_view> kTopLevel = {"settings", "hierarchy", "viewable_items",
+                                                          "index",    kCommentKey, kSchemaKey};
   for (const auto& [key, value] : root.items()) {
-    if (key != "settings" && key != "hierarchy" && key != "viewable_items" && key != "index" &&
-        key != kCommentKey) {
-      top.fault("unknown field " + Json(key).dump());
+    if (std::find(kTopLevel.begin(), kTopLevel.end(), key) == kTopLevel.end()) {
+      top.fault_at(key, unknown_field(key, kTopLevel));
     }
   }
   static const Json kEmptyList = Json::array();
@@ -461,10 +660,17 @@ ParsedDescription parse_description(std::string_view json_text) {
   const Json& hierarchy_list = hierarchy ? *hierarchy : kEmptyList;
   const Json& viewable_list = viewable ? *viewable : kEmptyList;
 
-  read_settings(settings, out);
-  read_hierarchy(hierarchy_list, viewable_list.is_array() ? viewable_list.size() : 0, out);
-  read_viewable_items(viewable_list, hierarchy_list, out);
+  read_settings(settings, places, out);
+  read_hierarchy(hierarchy_list, viewable_list.is_array() ? viewable_list.size() : 0, places, out);
+  read_viewable_items(viewable_list, hierarchy_list, places, out);
   return out;
+}
+
+std::string located_error(const std::string& file, const ParsedDescription& parsed, size_t i) {
+  const TextPlace place = i < parsed.error_places.size() ? parsed.error_places[i] : TextPlace{};
+  if (place.line == 0) return file + ": " + parsed.errors[i];
+  return file + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) + ": " +
+         parsed.errors[i];
 }
 
 }  // namespace qz::projectfile

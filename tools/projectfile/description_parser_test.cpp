@@ -245,7 +245,7 @@ TEST(DescriptionParser, RefusalsNameTheItemAndTheField) {
        R"(hierarchy item 1 (WBS "1"): unknown field "colour")"},
       {"unknown top-level field",
        R"({"settings": {"screen_width_px": 640, "screen_height_px": 480}, "hierachy": []})",
-       R"(top level: unknown field "hierachy")"},
+       R"(top level: unknown field "hierachy"; did you mean "hierarchy"?)"},
       {"field given twice",
        description(R"({"wbs": "1"}, {"wbs": "2", "hot_key": "a", "hot_key": "b"})"),
        R"(hierarchy item 2: field "hot_key" given twice)"},
@@ -267,6 +267,57 @@ TEST(DescriptionParser, RefusalsNameTheItemAndTheField) {
     EXPECT_EQ(parsed.errors[0], c.message) << c.name;
     EXPECT_EQ(parsed.errors.size(), 1u) << c.name << ": " << parsed.errors.back();
   }
+}
+
+// Each fault is placed at its field's key (an escaped key from its opening quote), a fault of
+// a whole item at the item, so that an editor can go to it.
+TEST(DescriptionParser, FaultsArePlacedAtTheirField) {
+  const std::string text =
+      "{\n"
+      "  \"$schema\": \"qz-description.schema.json\",\n"
+      "  \"settings\": {\"screen_width_px\": 4},\n"
+      "  \"hierarchy\": [\n"
+      "    {\"wbs\": \"1\", \"item_nam\": \"Ships\"},\n"
+      "    {\"wbs\": \"2\",\n"
+      "     \"rect_\\u0078\": 1, \"rect_x1\": \"far\"},\n"
+      "    7\n"
+      "  ],\n"
+      "  \"viewable_items\": [{\"label\": 5}]\n"
+      "}\n";
+  const auto parsed = parse_description(text);
+  struct Want {
+    std::string message;
+    size_t line, column;
+  };
+  const Want want[] = {
+      {"settings: screen_width_px: 4 pixels, at least 8 needed", 3, 16},
+      {"hierarchy item 1 (WBS \"1\"): unknown field \"item_nam\"; did you mean \"item_name\"?", 5,
+       18},
+      {"hierarchy item 2 (WBS \"2\"): unknown field \"rect_x\"; did you mean \"rect_x1\"?", 7, 6},
+      {"hierarchy item 2 (WBS \"2\"): rect_x1: an integer from -32768 to 32767 expected, got "
+       "\"far\"",
+       7, 24},
+      {"hierarchy item 3: an object expected, got 7", 8, 5},
+      {"viewable item 1: label: text expected, got 5", 10, 23},
+  };
+  ASSERT_EQ(parsed.errors.size(), std::size(want));
+  ASSERT_EQ(parsed.error_places.size(), std::size(want));
+  for (size_t i = 0; i < std::size(want); ++i) {
+    EXPECT_EQ(parsed.errors[i], want[i].message);
+    EXPECT_EQ(parsed.error_places[i].line, want[i].line) << want[i].message;
+    EXPECT_EQ(parsed.error_places[i].column, want[i].column) << want[i].message;
+  }
+  EXPECT_EQ(located_error("d.json", parsed, 0),
+            "d.json:3:16: settings: screen_width_px: 4 pixels, at least 8 needed");
+
+  const auto twice = parse_description("{\"hierarchy\": [{\"wbs\": \"1\",\n \"wbs\": \"2\"}]}");
+  ASSERT_EQ(twice.errors.size(), 1u);
+  EXPECT_EQ(located_error("d.json", twice, 0),
+            "d.json:2:2: hierarchy item 1: field \"wbs\" given twice");
+  const auto cut = parse_description("{\"hierarchy\": [\n  {\"wbs\": }]}");
+  ASSERT_EQ(cut.errors.size(), 1u);
+  EXPECT_EQ(cut.error_places[0].line, 2u);
+  EXPECT_EQ(cut.error_places[0].column, 11u);
 }
 
 TEST(DescriptionParser, EveryFaultIsReportedInOrder) {

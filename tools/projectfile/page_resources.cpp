@@ -44,7 +44,10 @@ class Collector {
     const DataFileResult result =
         read_(name_from_folder(folder_, name), kMaxPictureFileBytes, bytes);
     if (result != DataFileResult::kRead) {
-      out_.notes.push_back("picture " + quoted(name) + ": " + unread_reason(result));
+      // A file that is not there was warned of with its item already.
+      if (result != DataFileResult::kNotFound) {
+        out_.notes.push_back("picture " + quoted(name) + ": " + unread_reason(result));
+      }
       return;
     }
     RgbPicture decoded;
@@ -69,6 +72,7 @@ class Collector {
     if (!usable(name) || !documents_.insert(name).second) return;
     std::vector<uint8_t> bytes;
     const DataFileResult result = read_(name_from_folder(folder_, name), kMaxDocumentBytes, bytes);
+    if (result == DataFileResult::kNotFound) return;
     if (result != DataFileResult::kRead) {
       const bool large = result == DataFileResult::kTooLarge;
       out_.notes.push_back("document " + quoted(name) + ": " +

@@ -32,8 +32,9 @@ struct PageResources {
   std::string lines;  // data lines, each ended by CR LF as the generator ends the page's lines
   size_t pictures = 0;
   size_t documents = 0;
-  // One note per picture or document that is left out, e.g.
-  // `picture "ANCHOR.PCC": not found`, `document "DATA.BIN": not text (it holds NUL bytes)`.
+  // One note per picture or document that is there but left out, e.g.
+  // `picture "ANCHOR.PCC": not a file`, `document "DATA.BIN": not text (it holds NUL bytes)`.
+  // A file that is not found gets no note: the checks of the description warn of it.
   std::vector<std::string> notes;
 };
 

@@ -98,12 +98,12 @@ TEST(PageResources, WhatCannotBeShownIsNotedAndLeftOut) {
   EXPECT_EQ(r.pictures, 0u);
   EXPECT_EQ(r.documents, 0u);
   EXPECT_EQ(r.lines, "screenwidth=0\r\nscreenheight=0\r\n");
+  // Files that are not found (GONE.PCC, NONE.PCX) get no note: the description's checks warn
+  // of them, once.
   EXPECT_EQ(r.notes, (std::vector<std::string>{
-                         R"(picture "GONE.PCC": not found)",
                          R"(picture "BAD.PCC": cannot be decoded: not a PCX file)",
                          R"(document "DATA.BIN": not text (it holds NUL bytes))",
                          R"(document "BIG.TXT": not text (larger than 1 MB))",
-                         R"(picture "NONE.PCX": not found)",
                      }));
 }
 

@@ -17,7 +17,7 @@ constexpr const char* kHelp =
     "                         [--strict] [--allow-outside]\n"
     "       projectfile pack [--strict] DESCRIPTION.json BASE\n"
     "       projectfile dump BASE\n"
-    "       projectfile --help\n"
+    "       projectfile --help | --version\n"
     "\n"
     "Reads and writes the input files of a project named by its base name BASE:\n"
     "the hierarchy file BASE.qzh, the viewable item file BASE.qzv and the settings\n"
@@ -57,7 +57,10 @@ constexpr const char* kHelp =
     "description is at most 64 MiB. Text is shown in Unicode and stored in code\n"
     "page 437.\n"
     "Exit status: 0 done, 1 wrong command line, 2 bad data, a file that cannot be\n"
-    "read or written, or a build step that failed.\n";
+    "read or written, or a build step that failed. -- ends the options: the\n"
+    "words after it are names, also when they begin with '-'.\n";
+
+constexpr const char* kVersion = "projectfile (qz) " QZ_VERSION "\n";
 
 int usage_error(std::ostream& err, const std::string& message) {
   err << "projectfile: " << message << "\n"
@@ -107,13 +110,20 @@ int pack(const std::string& description_name, const std::string& base, bool stri
   }
   const ParsedDescription parsed = parse_description(text);
   if (!parsed.errors.empty()) {
-    for (const auto& e : parsed.errors)
-      err << "projectfile: " << description_name << ": " << e << "\n";
+    for (size_t i = 0; i < parsed.errors.size(); ++i) {
+      err << located_error(description_name, parsed, i) << "\n";
+    }
     err.flush();
     return kStatusBadData;
   }
   std::vector<std::string> warnings = parsed.warnings;
-  for (auto& w : application_warnings(parsed.description, fs, "", "the current folder")) {
+  // Names are looked up from the folder of the description, as build and the generator it
+  // runs look them up.
+  const size_t slash = description_name.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? "" : description_name.substr(0, slash + 1);
+  for (auto& w :
+       application_warnings(parsed.description, fs, folder, "the folder of " + description_name)) {
     warnings.push_back(std::move(w));
   }
   // The files keep such text, so that dump and pack give back what they were given; only a
@@ -154,9 +164,14 @@ int build(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& re
   BuildRequest request;
   std::vector<std::string> operands;
   bool templates_given = false;
+  bool options_ended = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--templates" || a.rfind("--templates=", 0) == 0) {
+    if (options_ended) {
+      operands.push_back(a);
+    } else if (a == "--") {
+      options_ended = true;
+    } else if (a == "--templates" || a.rfind("--templates=", 0) == 0) {
       if (templates_given) return usage_error(err, "--templates given twice");
       templates_given = true;
       if (a == "--templates") {
@@ -194,8 +209,9 @@ int build(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& re
 int run_projectfile(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& replacer,
                     std::ostream& out, std::ostream& err, ProgramRunner* runner) {
   for (const auto& a : args) {
-    if (a == "--help" || a == "-h") {
-      out << kHelp;
+    if (a == "--") break;  // what follows are names, whatever they look like
+    if (a == "--help" || a == "-h" || a == "--version") {
+      out << (a == "--version" ? kVersion : kHelp);
       out.flush();
       if (!out) return data_error(err, "error writing standard output");
       return kStatusDone;
@@ -205,8 +221,13 @@ int run_projectfile(const std::vector<std::string>& args, FileSystem& fs, FileRe
   if (!args.empty() && args[0] == "pack") {
     std::vector<std::string> operands;
     bool strict = false;
+    bool options_ended = false;
     for (size_t i = 1; i < args.size(); ++i) {
-      if (args[i] == "--strict") {
+      if (options_ended) {
+        operands.push_back(args[i]);
+      } else if (args[i] == "--") {
+        options_ended = true;
+      } else if (args[i] == "--strict") {
         strict = true;
       } else if (args[i].size() > 1 && args[i][0] == '-') {
         return usage_error(err, "unknown option '" + args[i] + "'");
@@ -217,14 +238,23 @@ int run_projectfile(const std::vector<std::string>& args, FileSystem& fs, FileRe
     if (operands.size() != 2) return usage_error(err, "pack needs DESCRIPTION.json and BASE");
     return pack(operands[0], operands[1], strict, fs, replacer, err);
   }
+  std::vector<std::string> words;
+  bool options_ended = false;
   for (const auto& a : args) {
-    if (a.size() > 1 && a[0] == '-') return usage_error(err, "unknown option '" + a + "'");
+    if (!options_ended && a == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (!options_ended && a.size() > 1 && a[0] == '-') {
+      return usage_error(err, "unknown option '" + a + "'");
+    }
+    words.push_back(a);
   }
-  if (args.empty()) return usage_error(err, "no command given");
-  const std::string& command = args[0];
+  if (words.empty()) return usage_error(err, "no command given");
+  const std::string& command = words[0];
   if (command == "dump") {
-    if (args.size() != 2) return usage_error(err, "dump needs BASE");
-    return dump(args[1], fs, out, err);
+    if (words.size() != 2) return usage_error(err, "dump needs BASE");
+    return dump(words[1], fs, out, err);
   }
   return usage_error(err, "unknown command '" + command + "'");
 }

@@ -80,6 +80,26 @@ TEST(ProjectfileCommand, HelpGoesToStandardOutput) {
   }
 }
 
+TEST(ProjectfileCommand, VersionAndTheEndOfTheOptions) {
+  MemoryFileSystem fs;
+  const CommandRun version = run(fs, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "projectfile (qz) " QZ_VERSION "\n");
+
+  // After "--", a name that begins with '-' is a name, and so is "--help".
+  fs.files["-d.json"] = R"({"hierarchy": [{"wbs": "1"}]})";
+  const CommandRun packed = run(fs, {"pack", "--", "-d.json", "--help"});
+  EXPECT_EQ(packed.status, 0) << packed.err;
+  EXPECT_EQ(packed.out, "");
+  EXPECT_EQ(fs.files.count("--help.qzh"), 1u);
+  const CommandRun dumped = run(fs, {"dump", "--", "--help"});
+  EXPECT_EQ(dumped.status, 0) << dumped.err;
+  EXPECT_NE(dumped.out.find("\"wbs\": \"1\""), std::string::npos) << dumped.out;
+  const CommandRun without = run(fs, {"pack", "-d.json", "p"});
+  EXPECT_EQ(without.status, 1);
+  EXPECT_EQ(without.err, "projectfile: unknown option '-d.json'\n" + std::string(kTry));
+}
+
 TEST(ProjectfileCommand, FaultsOfTheDescriptionAreListedWithItsName) {
   MemoryFileSystem fs;
   fs.files["d.json"] = R"({"settings": {"screen_width_px": 4, "screen_height_px": 480},
@@ -87,8 +107,8 @@ TEST(ProjectfileCommand, FaultsOfTheDescriptionAreListedWithItsName) {
   const CommandRun r = run(fs, {"pack", "d.json", "p"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err,
-            "projectfile: d.json: settings: screen_width_px: 4 pixels, at least 8 needed\n"
-            "projectfile: d.json: hierarchy item 1 (WBS \"1\"): hot_key: one character or none "
+            "d.json:1:15: settings: screen_width_px: 4 pixels, at least 8 needed\n"
+            "d.json:2:54: hierarchy item 1 (WBS \"1\"): hot_key: one character or none "
             "expected, got \"ab\"\n");
   EXPECT_EQ(fs.files.size(), 1u);
 }
@@ -150,13 +170,13 @@ TEST(ProjectfileCommand, PackWarnsOfWhatBreaksTheApplication) {
        {},
        "p",
        R"(d.json: hierarchy item 1 (WBS "1"): icon_file: "ANCHOR.PCC" is not found from the )"
-       "current folder; the application shows its name instead"},
+       "folder of d.json; the application shows its name instead"},
       {"picture of a viewable item not found",
        R"({"wbs": "1", "viewable_number": 1})",
        {},
        "p",
        R"(d.json: viewable item 1 (shown by WBS "1"): pathname: "MAP.PCX" is not found from the )"
-       "current folder; the application shows its name instead"},
+       "folder of d.json; the application shows its name instead"},
       {"an index beside the files",
        R"({"wbs": "1"})",
        {"p.qze"},
