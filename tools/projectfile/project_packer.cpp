@@ -99,9 +99,11 @@ bool pack_project(const ProjectDescription& project, const std::string& base, Fi
   for (const auto& out : outputs) replacements.push_back({out.temporary, out.target});
   std::string failed;
   // The moves are one step: a signal that comes meanwhile waits until every file is in place
-  // (or every old one put back), so no mix of old and new files is ever left.
+  // (or every old one put back), so no mix of old and new files is ever left. The last move
+  // is the moment the pack has succeeded: a signal that waited for it, or comes later, ends
+  // the program with status 0.
   SignalsHeld held;
-  if (!replacer.replace_all(replacements, failed)) {
+  if (!make_final_move([&] { return replacer.replace_all(replacements, failed); })) {
     discard_all();
     error = "can't create " + failed;
     return false;
