@@ -45,7 +45,7 @@ std::vector<uint8_t> settings_bytes(const ProjectDescription& project) {
 // from the moment it exists; nullptr when none can be made.
 std::unique_ptr<WriteFile> create_temporary(FileSystem& fs, OutputFile& out) {
   for (int n = 1; n <= kMaxTemporaryTries; ++n) {
-    const std::string name = out.target + ".part" + std::to_string(n);
+    const std::string name = fs.name_beside(out.target, ".part" + std::to_string(n));
     if (fs.exists(name)) continue;
     SignalsHeld held;
     auto file = fs.create_new(name);

@@ -94,6 +94,27 @@ TEST(ProjectPacker, ATakenTemporaryNameIsPassedOver) {
   EXPECT_EQ(fs.files["p.qzv"], image(small_project(), ".qzv"));
 }
 
+// A base name whose files fit the folder's limit of a name's length while NAME.part1 would not:
+// the temporaries are the names cut to leave room for their suffix, and as the three cut names
+// are the same, each takes the next number.
+TEST(ProjectPacker, LongNamesTakeShorterTemporariesBesideThem) {
+  MemoryFileSystem fs;
+  fs.name_max = 255;
+  MemoryFileReplacer replacer(fs);
+  const std::string base(251, 'b');
+  std::string error;
+  ASSERT_TRUE(pack_project(small_project(), "dir\\" + base, fs, replacer, error)) << error;
+  const std::string cut = "dir\\" + base.substr(0, 249);
+  const std::vector<std::string> created = {"create_new " + cut + ".part1",
+                                            "create_new " + cut + ".part2",
+                                            "create_new " + cut + ".part3"};
+  EXPECT_EQ(fs.calls, created);
+  EXPECT_EQ(fs.files.size(), 3u);
+  for (const char* ext : {".qzh", ".qzv", ".qzg"}) {
+    EXPECT_EQ(fs.files["dir\\" + base + ext], image(small_project(), ext)) << ext;
+  }
+}
+
 TEST(ProjectPacker, AFailedWriteLeavesEveryFileAsItWas) {
   for (size_t fail_at = 1; fail_at <= 3; ++fail_at) {
     MemoryFileSystem memory;
