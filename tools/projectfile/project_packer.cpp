@@ -76,7 +76,7 @@ bool write_temporary(FileSystem& fs, OutputFile& out, std::string& error) {
 }  // namespace
 
 bool pack_project(const ProjectDescription& project, const std::string& base, FileSystem& fs,
-                  FileReplacer& replacer, std::string& error) {
+                  FileReplacer& replacer, std::string& error, PackEnd end) {
   std::vector<OutputFile> outputs;
   outputs.push_back({project_file_name(base, kHierarchyExt), hierarchy_bytes(project), {}, {}});
   outputs.push_back({project_file_name(base, kViewableExt), viewable_bytes(project), {}, {}});
@@ -99,11 +99,10 @@ bool pack_project(const ProjectDescription& project, const std::string& base, Fi
   for (const auto& out : outputs) replacements.push_back({out.temporary, out.target});
   std::string failed;
   // The moves are one step: a signal that comes meanwhile waits until every file is in place
-  // (or every old one put back), so no mix of old and new files is ever left. The last move
-  // is the moment the pack has succeeded: a signal that waited for it, or comes later, ends
-  // the program with status 0.
+  // (or every old one put back), so no mix of old and new files is ever left.
   SignalsHeld held;
-  if (!make_final_move([&] { return replacer.replace_all(replacements, failed); })) {
+  const auto move_all = [&] { return replacer.replace_all(replacements, failed); };
+  if (!(end == PackEnd::kSuccess ? make_final_move(move_all) : move_all())) {
     discard_all();
     error = "can't create " + failed;
     return false;

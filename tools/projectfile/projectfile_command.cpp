@@ -123,7 +123,10 @@ int pack(const std::string& description_name, const std::string& base, FileSyste
   for (const auto& w : base_warnings(base, fs)) err << "projectfile: warning: " << w << "\n";
   err.flush();
   std::string error;
-  if (!pack_project(parsed.description, base, fs, replacer, error)) return data_error(err, error);
+  // The last move of the three files is the moment the command has succeeded.
+  if (!pack_project(parsed.description, base, fs, replacer, error, PackEnd::kSuccess)) {
+    return data_error(err, error);
+  }
   return kStatusDone;
 }
 
