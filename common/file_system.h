@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // The file layer. Every program reaches files only through these interfaces, which exist to be
 // replaced: tests substitute fakes that record calls or fail a chosen write. Names passed in
@@ -73,7 +74,8 @@ class FileSystem {
   virtual std::unique_ptr<WriteFile> rewrite(const std::string& name) { return create(name); }
   // A file that takes the place of the named one whole or not at all. It is written under a
   // temporary name beside the file the name resolves to (the name followed by "~" and six
-  // characters), created exclusively; commit() moves it onto that name with the permission bits
+  // characters, the name cut as name_beside() cuts it when the folder cannot hold so long a
+  // name), created exclusively; commit() moves it onto that name with the permission bits
   // of the file it replaces (a new file gets those of a file created anew). Destroyed without a
   // commit, it is deleted and the file of that name stays as it was, or absent. A link at the
   // name is replaced by the new file, its target never written. nullptr, with nothing changed,
@@ -83,6 +85,12 @@ class FileSystem {
   // Creates a new file that must not exist yet; never follows an existing name or link.
   // nullptr when the name is taken or the file cannot be made.
   virtual std::unique_ptr<WriteFile> create_new(const std::string& name) = 0;
+  // The name for a new file beside the named one: the name followed by `suffix`, cut where the
+  // folder's limit of a name's length asks for it, as name_beside() (name_beside.h) cuts it.
+  // Where names have no limit, the name followed by the suffix.
+  virtual std::string name_beside(const std::string& name, std::string_view suffix) {
+    return name + std::string(suffix);
+  }
   // True when any file or link of this name exists.
   virtual bool exists(const std::string& name) = 0;
   // Deletes the file; false when it could not be deleted.

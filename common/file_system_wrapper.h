@@ -34,6 +34,9 @@ class FileSystemWrapper : public FileSystem {
   std::unique_ptr<WriteFile> create_new(const std::string& name) override {
     return target_.create_new(name);
   }
+  std::string name_beside(const std::string& name, std::string_view suffix) override {
+    return target_.name_beside(name, suffix);
+  }
   bool exists(const std::string& name) override { return target_.exists(name); }
   bool remove(const std::string& name) override { return target_.remove(name); }
 

@@ -38,6 +38,13 @@ std::unique_ptr<ReadFile> open_project_file_or_stop(FileSystem& fs, const std::s
 std::unique_ptr<WriteFile> replace_project_file_or_stop(FileSystem& fs, const std::string& name,
                                                         std::ostream& out);
 
+// Puts a file made by replace_project_file_or_stop in place, as the run's final move: its last
+// bytes are written out and it is closed first, while a signal still ends the run as a failure,
+// and then it is moved onto its name (make_final_move, signal_cleanup.h), from which moment the
+// run has succeeded. False when anything written was lost or the move failed; the new file is
+// then dropped and the old one stays as it was.
+bool put_project_file_in_place(WriteFile& file);
+
 // The message for a file that could not be written whole.
 void print_write_error(std::ostream& out, const std::string& name);
 

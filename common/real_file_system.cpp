@@ -9,6 +9,7 @@
 #include "common/block_buffer.h"
 #include "common/dos_name.h"
 #include "common/file_system.h"
+#include "common/name_beside.h"
 #include "common/process_number_name.h"
 #include "common/signal_cleanup.h"
 #include "common/write_all.h"
@@ -292,9 +293,11 @@ class PosixFileSystem : public FileSystem {
     const std::string target = resolve_dos_name(name);
     if (!may_replace(target)) return nullptr;
     const long pid = static_cast<long>(::getpid());
+    const size_t name_max = folder_name_max(target);
     for (int i = -1; i < 26; ++i) {
       const char letter = i < 0 ? '\0' : static_cast<char>('a' + i);
-      std::string temporary = target + "~" + process_number_tag(pid, letter);
+      std::string temporary =
+          qz::name_beside(target, "~" + process_number_tag(pid, letter), name_max);
       SignalsHeld held;  // created and registered for deletion in one step
       const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd < 0) {
@@ -338,6 +341,10 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<WriteFile> create_new(const std::string& name) override {
     if (find_dos_file(name)) return nullptr;
     return open_write(dos_to_posix(name), O_WRONLY | O_CREAT | O_EXCL);
+  }
+
+  std::string name_beside(const std::string& name, std::string_view suffix) override {
+    return qz::name_beside(name, suffix, folder_name_max(dos_to_posix(name)));
   }
 
   bool exists(const std::string& name) override { return find_dos_file(name).has_value(); }

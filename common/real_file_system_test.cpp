@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/file_system.h"
+#include "common/name_beside.h"
 #include "common/process_number_name.h"
 #include "common/testing/temp_dir.h"
 
@@ -188,6 +189,35 @@ TEST(RealFileSystem, AReplacingFileTakesThePlaceOfTheOldOneOnlyWhenCommitted) {
       EXPECT_EQ(read_file(dir.file("P.qze")), c.after) << c.name;
     }
     EXPECT_EQ(names_in(dir.path()).size(), c.after ? 1u : 0u) << c.name << ": a temporary is left";
+  }
+}
+
+// Around the folder's limit of a name's length: a name that fits while its temporary name
+// would not gets a temporary of the name cut to leave room for "~" and the six characters.
+TEST(RealFileSystem, AReplacingFileOfALongNameTakesAShorterTemporaryBesideIt) {
+  TempDir dir;
+  const size_t limit = folder_name_max(dir.file("P.qze"));
+  ASSERT_GT(limit, 8u);
+  const std::string suffix = "~" + process_number_tag(static_cast<long>(::getpid()), '\0');
+  for (const size_t length : {limit - 8, limit - 7, limit - 6, limit - 1, limit, limit + 1}) {
+    const std::string name = std::string(length - 4, 'P') + ".qze";
+    const std::string what = std::to_string(length) + " bytes";
+    write_file(dir.file("old"), "old");  // a name that always fits, to stand for the old file
+    if (length <= limit) std::filesystem::rename(dir.file("old"), dir.file(name));
+    auto w = real_file_system().replace(dir.file(name));
+    if (length > limit) {
+      EXPECT_EQ(w, nullptr) << what << ": a name the folder cannot hold";
+      std::filesystem::remove(dir.file("old"));
+      continue;
+    }
+    ASSERT_TRUE(w) << what;
+    ASSERT_TRUE(write_text(*w, "new")) << what;
+    const std::string temporary = name.substr(0, std::min(length, limit - suffix.size())) + suffix;
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{name, temporary})) << what;
+    EXPECT_TRUE(w->commit()) << what;
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{name}) << what;
+    EXPECT_EQ(read_file(dir.file(name)), "new") << what;
+    std::filesystem::remove(dir.file(name));
   }
 }
 

@@ -19,7 +19,11 @@ std::atomic<RestoreHook> g_hook{nullptr};
 std::array<std::atomic<int>, kSlots> g_cut_fds{};
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<const char*>::is_always_lock_free);
+// The process that made its run's final move; 0 while the run has not succeeded. A process
+// number rather than a flag, so that a process forked afterwards does not inherit the success.
+std::atomic<pid_t> g_succeeded_in{0};
 static_assert(std::atomic<RestoreHook>::is_always_lock_free);
+static_assert(std::atomic<pid_t>::is_always_lock_free);
 
 bool g_installed = false;
 
@@ -44,6 +48,8 @@ void on_terminating_signal(int sig) {
     if (const char* path = slot.load()) ::unlink(path);
   }
   if (RestoreHook hook = g_hook.load()) hook();
+  // The file of the run stands in place: the program has done its work.
+  if (run_succeeded()) ::_exit(0);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -87,6 +93,13 @@ void install_signal_cleanup() {
     if (previous.sa_handler == SIG_IGN) continue;
     ::sigaction(sig, &sa, nullptr);
   }
+}
+
+void mark_run_succeeded() { g_succeeded_in.store(::getpid()); }
+
+bool run_succeeded() {
+  const pid_t pid = g_succeeded_in.load();
+  return pid != 0 && pid == ::getpid();
 }
 
 SignalsHeld::SignalsHeld() {

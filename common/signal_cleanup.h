@@ -13,8 +13,12 @@
 // A signal that was ignored when the program started stays ignored. SIGXFSZ is ignored, so a
 // file that reaches the size limit is a write error the program reports, not a silent end.
 //
+// Once the run has succeeded (its file of record moved into place, see make_final_move), a
+// signal no longer tells a failure: after the same cleanup and the hook, the handler ends the
+// program at once with status 0 instead.
+//
 // The handler uses async-signal-safe calls only: unlink(), lseek() and ftruncate(), the hook,
-// sigaction() and raise().
+// getpid(), sigaction(), raise() and _exit().
 // The registry is changed only while the signals are held back (SignalsHeld).
 namespace qz {
 
@@ -36,6 +40,36 @@ class SignalsHeld {
  private:
   sigset_t old_;
 };
+
+// The moment a run succeeds. A run whose result is a file put in place by a move (rename) has
+// succeeded as soon as that move is made: the new file stands, and a caller told otherwise would
+// believe the old one is still there. So from that moment on a terminating signal, one that
+// came while the move was being made included, ends the program at once with status 0, after
+// the cleanup and the restore hook; nothing more of the run is done or printed. A signal before
+// the move still ends the program by the signal, with the temporary file deleted.
+//
+// Marks the run succeeded. Call it only while the signals are held back, right as the move that
+// puts the run's file in place has been made, so that a signal that came during the move finds
+// the run succeeded (make_final_move does both). The success belongs to the process that made
+// the move: a process forked from it later starts without it.
+void mark_run_succeeded();
+
+// Whether this process has marked its run succeeded; async-signal-safe, so that a handler of a
+// program's own (one that takes the place of the cleanup for a while) can end with status 0 too.
+bool run_succeeded();
+
+// Makes the move that puts the run's file in place: runs `move` (true when the move was made)
+// while the signals are held back and, when it was made, marks the run succeeded before any
+// signal that came meanwhile is let through. Returns what `move` returned. A run that moves
+// several files makes its last move this way, the earlier ones inside the same `move` (or while
+// the signals are still held back).
+template <class Move>
+bool make_final_move(Move&& move) {
+  SignalsHeld held;
+  const bool moved = move();
+  if (moved) mark_run_succeeded();
+  return moved;
+}
 
 // A path the handler deletes while the object holds it. Create and register a file while the
 // signals are held back, so that no moment passes in which it exists unregistered.

@@ -189,5 +189,97 @@ TEST(SignalCleanup, TheRestoreHookRunsBeforeTheEnd) {
   EXPECT_EQ(testing::read_file(dir.file("hook")), "restored");
 }
 
+// The final move is the moment the run succeeds: a signal from then on, one held back during
+// the move included, still deletes what is registered and runs the hook, and then ends the
+// program with status 0. Before it, or when the move fails, the signal ends the program.
+TEST(SignalCleanup, ASignalAfterTheFinalMoveEndsTheProgramWithStatusZero) {
+  struct Case {
+    const char* name;
+    std::function<void()> body;
+    int signal;  // the signal that ends the child, or 0 when it exits
+    int status;  // its exit status when it exits
+  };
+  const Case cases[] = {
+      {"a signal that comes during the move waits for it, then ends with 0",
+       [] {
+         make_final_move([] {
+           ::raise(SIGTERM);
+           return ::rename("b", "moved") == 0;
+         });
+         ::_exit(9);  // not reached
+       },
+       0, 0},
+      {"a signal after the move ends with 0",
+       [] {
+         make_final_move([] { return ::rename("b", "moved") == 0; });
+         ::raise(SIGUSR1);
+         ::_exit(9);  // not reached
+       },
+       0, 0},
+      {"a signal before the move ends the program by the signal",
+       [] {
+         ::raise(SIGHUP);
+         make_final_move([] { return ::rename("b", "moved") == 0; });
+       },
+       SIGHUP, 0},
+      {"a move that fails leaves the signal its ending",
+       [] {
+         make_final_move([] {
+           ::raise(SIGINT);
+           return false;
+         });
+         ::_exit(9);  // not reached
+       },
+       SIGINT, 0},
+      {"the success is asked for",
+       [] {
+         const bool before = run_succeeded();
+         make_final_move([] { return false; });
+         const bool after_failed_move = run_succeeded();
+         make_final_move([] { return true; });
+         ::_exit(!before && !after_failed_move && run_succeeded() ? 5 : 6);
+       },
+       0, 5},
+      {"a process forked after the success starts without it",
+       [] {
+         make_final_move([] { return true; });
+         const pid_t child = ::fork();
+         if (child == 0) {
+           ::raise(SIGTERM);
+           ::_exit(0);  // not reached
+         }
+         int status = 0;
+         ::waitpid(child, &status, 0);
+         ::_exit(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM ? 7 : 8);
+       },
+       0, 7},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    write_file(dir.file("a"), "");
+    write_file(dir.file("b"), "");
+    const auto& body = c.body;
+    const int status = in_child(
+        dir.path(), [] {},
+        [&body] {
+          static CleanupPath a("a");
+          g_hook_file = ::open("hook", O_WRONLY | O_CREAT, 0644);
+          set_signal_restore_hook(hook_writes);
+          body();
+        });
+    if (c.signal != 0) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << c.name;
+      EXPECT_EQ(WTERMSIG(status), c.signal) << c.name;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << c.name;
+      EXPECT_EQ(WEXITSTATUS(status), c.status) << c.name;
+    }
+    if (c.status == 0) {  // ended by a signal: cleaned up and put back either way
+      EXPECT_FALSE(file_exists(dir.file("a"))) << c.name;
+      EXPECT_EQ(testing::read_file(dir.file("hook")), "restored") << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qz

@@ -45,13 +45,15 @@ int end_run(RunContext& ctx) {
   // the one it replaces only now, and only when the run met no damaged data; a run that ends
   // any other way drops it and leaves the old one as it was.
   const int status = ctx.state.damaged_data ? generator_exit::kDamaged : generator_exit::kDone;
+  // What the run printed is out before the move: from the move on, a signal ends the program
+  // at once, as a run that succeeded, and nothing of it may be lost then.
+  ctx.out.flush();
   if (files.main_output && status == generator_exit::kDone) {
-    const bool moved = files.main_output->commit();
+    const bool moved = put_project_file_in_place(*files.main_output);
     files.main_output.reset();
     check_written(ctx, moved, files.main_output_name);
   }
   files.main_output.reset();
-  ctx.out.flush();
   if (ctx.state.run.spawned_flag) return status;
   // The progress window is left on the screen; the service's finish takes it away.
   release_save_buffer(ctx.state.progress);

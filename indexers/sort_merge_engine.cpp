@@ -73,8 +73,10 @@ class Pass {
       previous_file.reset();
       platform_.fs.remove(state_.previous_run_name);
     }
-    // A run is complete when closed; the index file when moved onto its name.
-    if (!output->commit()) stop_write_error(output);
+    // A run is complete when closed; the index file when moved onto its name, and that move
+    // is the moment the program has succeeded (a signal from then on ends it with status 0).
+    const bool complete = writing_index_ ? put_project_file_in_place(*output) : output->commit();
+    if (!complete) stop_write_error(output);
     state_.previous_run_name = state_.output_name;
   }
 

@@ -8,7 +8,8 @@
 //   QZ_FAULT_WRITE   N: the Nth write to a watched file (counting from 1 over all of them)
 //                    fails, and so does every later one, as on a full disk
 //   QZ_FAULT_ERRNO   the error of a failed write: ENOSPC (the default) or EIO
-//   QZ_FAULT_CLOSE   N: the Nth close of a watched file closes it but reports EIO
+//   QZ_FAULT_CLOSE   N: the Nth close of a watched file closes it but reports EIO; with
+//                    QZ_FAULT_SIGNAL, the signal is raised once that close is made instead
 //   QZ_FAULT_SIGNAL  a signal number: raised at the Nth write instead of failing it (the
 //                    write goes ahead when the program survives the signal)
 //   QZ_FAULT_RENAME  N: QZ_FAULT_SIGNAL is raised at the Nth rename(2) whose source or target
@@ -218,6 +219,10 @@ int close(int fd) {
   ++g_closes;
   const int result = real(fd);
   if (settings().fail_close > 0 && g_closes == settings().fail_close) {
+    if (settings().signal > 0) {
+      raise(settings().signal);
+      return result;
+    }
     errno = EIO;
     return -1;
   }

@@ -6,11 +6,15 @@
 # 10), and the program ends by the signal (status 128 + signal). Every other signal that ends a
 # program and can be caught does the same. SIGKILL, which cannot be caught, at any write leaves
 # the old index file as it was (and may leave the new one under its temporary name); killed at
-# any moment from outside, the index file is the old one or the whole new one.
+# any moment from outside, the index file is the old one or the whole new one. Once the new
+# index file is moved onto its name the run has succeeded: a signal that comes during that move
+# or after it ends the program with status 0, the new index file in place.
 # generator at a real terminal (a tmux pane) stopped by SIGINT or SIGTERM while it waits in
 # the fatal pause or the damaged-files alert, or in the middle of writing its main output: the
 # terminal is back afterwards (echo and line mode on, the cursor visible, the user's own screen)
-# and the status tells the signal.
+# and the status tells the signal. The same for the moment of success of the generator (its
+# main output moved into place) and of projectfile pack (the last of its three moves): a signal
+# then ends the program with status 0, the generator's terminal put back first.
 # Usage: QZ_FAULT_SHIM=BUILD/tests/fault_shim.so sh interrupt_test.sh BINDIR
 set -u
 BIN=$(cd "$1" && pwd) || { echo "FAIL: no folder $1"; exit 1; }
@@ -115,8 +119,38 @@ for prog in indexer textindexer; do
   done
 done
 
+# The move of the new index file onto P.qze is the moment the run succeeds. A signal raised at
+# that rename waits until the move is made; one raised at the close of the hierarchy file, the
+# builder's last step, comes after it. Either ends the program with status 0, printing nothing,
+# the whole new index file in place, and neither a temporary file nor a run left.
+for prog in indexer textindexer; do
+  whole_index="$WORK/whole-$prog.qze"
+  for sig in 15 2 1 10 34; do
+    for when in move after; do
+      case $when in
+        move) watched='P.qze~*' point=QZ_FAULT_RENAME=1 moment=at ;;
+        after) watched=P.qzh point=QZ_FAULT_CLOSE=1 moment=after ;;
+      esac
+      what="$prog, signal $sig $moment the move of the index file"
+      D="$WORK/case"
+      rm -rf "$D"
+      cp -R "$BASE_IDX" "$D"
+      OUT=$(cd "$D" && env LD_PRELOAD="$SHIM" QZ_FAULT_PATH="$watched" "$point" \
+        QZ_FAULT_SIGNAL=$sig "$BIN/$prog" P </dev/null 2>&1)
+      STATUS=$?
+      [ $STATUS -eq 0 ] || fail "$what: status $STATUS"
+      [ -z "$OUT" ] || fail "$what: printed $OUT"
+      cmp -s "$D/P.qze" "$whole_index" || fail "$what: P.qze is not the new index file"
+      [ -z "$(temporaries_in "$D")" ] || fail "$what: left $(temporaries_in "$D")"
+      [ -z "$(runs_in "$D")" ] || fail "$what: runs left: $(runs_in "$D")"
+      builder_cases=$((builder_cases + 1))
+    done
+  done
+done
+
 # A signal from another program at whatever moment it comes: a build of 20000 records takes
-# ten passes or more; whenever SIGTERM arrives, the index file is then either gone or whole.
+# ten passes or more; whenever SIGTERM arrives, the index file is then either gone or whole,
+# and whole exactly when the status says the run succeeded.
 BIG="$WORK/big"
 pack_numbered "$BIG" 20000 7919
 for prog in indexer textindexer; do
@@ -136,6 +170,7 @@ for prog in indexer textindexer; do
     [ $STATUS -eq 0 ] || [ $STATUS -eq 143 ] || fail "$prog, SIGTERM after ${delay}s: status $STATUS"
     if [ -e "$D/P.qze" ]; then
       cmp -s "$D/P.qze" "$WORK/big-whole/P.qze" || fail "$prog, SIGTERM after ${delay}s: a cut index file is left"
+      [ $STATUS -eq 0 ] || fail "$prog, SIGTERM after ${delay}s: status $STATUS, yet the new index file stands"
     fi
     [ -z "$(temporaries_in "$D")" ] || fail "$prog, SIGTERM after ${delay}s: left $(temporaries_in "$D")"
     builder_cases=$((builder_cases + 1))
@@ -163,6 +198,8 @@ echo "index builders: $builder_cases interrupts"
 # pack writes the three files as P.qzX.partN beside the old ones, then moves them into place.
 # A signal while the parts are written deletes them and leaves the old project as it was; a
 # signal during the moves waits until all three are in place: never a mix of old and new files.
+# The last move is the moment pack succeeds, so a signal that waited for it ends the program
+# with status 0.
 PF="$WORK/pf"
 mkdir -p "$PF"
 for ext in qzh qzv qzg; do printf 'old %s' $ext >"$PF/P.$ext"; done
@@ -207,7 +244,7 @@ for sig in 15 10 1; do
     (cd "$D" && LD_PRELOAD="$SHIM" QZ_FAULT_PATH="P.qz[hvg]*" QZ_FAULT_RENAME=$n \
       QZ_FAULT_SIGNAL=$sig "$BIN/projectfile" pack "$WORK/idx.json" P >/dev/null 2>&1)
     STATUS=$?
-    [ $STATUS -eq $((128 + sig)) ] || fail "$what: status $STATUS"
+    [ $STATUS -eq 0 ] || fail "$what: status $STATUS"
     [ "$(project_in "$D")" = new ] || fail "$what: $(project_in "$D")"
     pf_cases=$((pf_cases + 1))
     n=$((n + 1))
@@ -279,6 +316,53 @@ for sig in 15 2 1 10; do
   done
 done
 echo "generator, screen side file: $side_cases interrupts"
+
+# --- generator, the moment of success ---------------------------------------------------------
+# The move of the new main output onto P.qzs is the moment the run succeeds. A signal raised at
+# that rename waits until the move is made; one raised at the close of the index file, which
+# stays open until the program ends, comes after it. Either ends the program with status 0 and
+# the whole new P.qzs in place, nothing left beside it. Nothing of what the run printed before
+# (the trace of /debug) is lost, and nothing more is done: the display service is not finished
+# after a signal at the move.
+printf 'old application' >"$GEN/P.qzs"
+success_cases=0
+for mode in /SPAWNED /debug; do
+  R="$WORK/reference"
+  rm -rf "$R"
+  cp -R "$GEN" "$R"
+  (cd "$R" && QZ_DISPLAY_LOG=display.log ./prog/generator $mode P </dev/null >out.txt 2>&1) ||
+    fail "the side file project does not generate with $mode"
+  for sig in 15 2 1; do
+    for when in move after; do
+      case $when in
+        move) watched='P.qzs~*' point=QZ_FAULT_RENAME=1 moment=at ;;
+        after) watched=P.qze point=QZ_FAULT_CLOSE=1 moment=after ;;
+      esac
+      what="generator $mode, signal $sig $moment the move of P.qzs"
+      D="$WORK/case"
+      rm -rf "$D"
+      cp -R "$GEN" "$D"
+      (cd "$D" && env LD_PRELOAD="$SHIM" QZ_FAULT_PATH="$watched" "$point" QZ_FAULT_SIGNAL=$sig \
+        QZ_DISPLAY_LOG=display.log ./prog/generator $mode P </dev/null >out.txt 2>&1)
+      STATUS=$?
+      [ $STATUS -eq 0 ] || fail "$what: status $STATUS"
+      cmp -s "$D/P.qzs" "$R/P.qzs" || fail "$what: P.qzs is not the new application"
+      [ -z "$(temporaries_in "$D")" ] || fail "$what: left $(temporaries_in "$D")"
+      cmp -s "$D/out.txt" "$R/out.txt" || fail "$what: printed $(cat "$D/out.txt")"
+      if [ $mode = /debug ]; then
+        [ "$(tail -n 1 "$R/display.log")" = "09 status=0" ] || fail "$mode: the display is not finished"
+        if [ $when = move ]; then
+          sed '$d' "$R/display.log" | cmp -s - "$D/display.log" ||
+            fail "$what: display calls $(cat "$D/display.log")"
+        else
+          cmp -s "$D/display.log" "$R/display.log" || fail "$what: display calls $(cat "$D/display.log")"
+        fi
+      fi
+      success_cases=$((success_cases + 1))
+    done
+  done
+done
+echo "generator, the moment of success: $success_cases interrupts"
 
 # --- generator at a terminal ------------------------------------------------------------------
 # A project of one item in $1 whose hierarchy record names viewable item $2 (5: there is none,
@@ -465,6 +549,22 @@ for sig in 15 2; do
   ended "generating-$sig" "$DIR" $((128 + sig))
   terminal_cases=$((terminal_cases + 1))
 done
+# 7. SIGTERM at the move of the main output: the run has succeeded; the terminal is back and
+#    the status is 0, the new application in place.
+DIR="$WORK/moved"
+make_project "$DIR" 0
+printf 'old application' >"$DIR/P.qzs"
+start moved
+run_in moved "$DIR" LD_PRELOAD="$SHIM" QZ_FAULT_PATH="P.qzs~*" QZ_FAULT_RENAME=1 QZ_FAULT_SIGNAL=15 \
+  ASAN_OPTIONS="$ASAN_OPTIONS"
+ended moved "$DIR" 0
+rm -rf "$WORK/moved-whole"
+make_project "$WORK/moved-whole" 0
+(cd "$WORK/moved-whole" && ./prog/generator /SPAWNED P </dev/null >/dev/null) ||
+  fail "the terminal project does not generate"
+cmp -s "$DIR/P.qzs" "$WORK/moved-whole/P.qzs" || fail "$DIR: P.qzs is not the new application"
+[ -z "$(temporaries_in "$DIR")" ] || fail "$DIR: left $(temporaries_in "$DIR")"
+terminal_cases=$((terminal_cases + 1))
 echo "generator at a terminal: $terminal_cases interrupts"
 
 echo "ok"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/name_beside.h"
+
 namespace qz::testing {
 namespace {
 
@@ -166,6 +168,10 @@ std::unique_ptr<WriteFile> MemoryFileSystem::create_new(const std::string& name)
   if (files.count(name)) return nullptr;
   files[name];
   return std::make_unique<MemoryWriteFile>(*this, name, false);
+}
+
+std::string MemoryFileSystem::name_beside(const std::string& name, std::string_view suffix) {
+  return qz::name_beside(name, suffix, name_max);
 }
 
 bool MemoryFileSystem::exists(const std::string& name) { return files.count(name) != 0; }

@@ -19,12 +19,15 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, std::string> files;
   std::vector<std::string> calls;
   std::vector<std::string> closed;
+  // The longest name a folder holds, in bytes, for name_beside(); 0: no limit.
+  size_t name_max = 0;
 
   std::unique_ptr<ReadFile> open_read(const std::string& name) override;
   std::unique_ptr<WriteFile> create(const std::string& name) override;
   std::unique_ptr<WriteFile> replace(const std::string& name) override;
   std::unique_ptr<WriteFile> append(const std::string& name) override;
   std::unique_ptr<WriteFile> create_new(const std::string& name) override;
+  std::string name_beside(const std::string& name, std::string_view suffix) override;
   bool exists(const std::string& name) override;
   bool remove(const std::string& name) override;
 };

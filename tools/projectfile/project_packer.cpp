@@ -45,7 +45,7 @@ std::vector<uint8_t> settings_bytes(const ProjectDescription& project) {
 // from the moment it exists; nullptr when none can be made.
 std::unique_ptr<WriteFile> create_temporary(FileSystem& fs, OutputFile& out) {
   for (int n = 1; n <= kMaxTemporaryTries; ++n) {
-    const std::string name = out.target + ".part" + std::to_string(n);
+    const std::string name = fs.name_beside(out.target, ".part" + std::to_string(n));
     if (fs.exists(name)) continue;
     SignalsHeld held;
     auto file = fs.create_new(name);
@@ -76,7 +76,7 @@ bool write_temporary(FileSystem& fs, OutputFile& out, std::string& error) {
 }  // namespace
 
 bool pack_project(const ProjectDescription& project, const std::string& base, FileSystem& fs,
-                  FileReplacer& replacer, std::string& error) {
+                  FileReplacer& replacer, std::string& error, PackEnd end) {
   std::vector<OutputFile> outputs;
   outputs.push_back({project_file_name(base, kHierarchyExt), hierarchy_bytes(project), {}, {}});
   outputs.push_back({project_file_name(base, kViewableExt), viewable_bytes(project), {}, {}});
@@ -101,7 +101,8 @@ bool pack_project(const ProjectDescription& project, const std::string& base, Fi
   // The moves are one step: a signal that comes meanwhile waits until every file is in place
   // (or every old one put back), so no mix of old and new files is ever left.
   SignalsHeld held;
-  if (!replacer.replace_all(replacements, failed)) {
+  const auto move_all = [&] { return replacer.replace_all(replacements, failed); };
+  if (!(end == PackEnd::kSuccess ? make_final_move(move_all) : move_all())) {
     discard_all();
     error = "can't create " + failed;
     return false;

@@ -13,8 +13,14 @@
 // changed.
 namespace qz::projectfile {
 
+// What the last of the three moves is to the program: one step of a longer run (the staging
+// copy of build, which goes on), or the moment the program has succeeded (projectfile pack):
+// then it is made as the run's final move (make_final_move, common/signal_cleanup.h), and a
+// signal that waited for it, or comes later, ends the program with status 0.
+enum class PackEnd { kStep, kSuccess };
+
 // Returns false and sets `error` ("error writing BASE.qzv", "can't create BASE.qzh").
 bool pack_project(const ProjectDescription& project, const std::string& base, FileSystem& fs,
-                  FileReplacer& replacer, std::string& error);
+                  FileReplacer& replacer, std::string& error, PackEnd end = PackEnd::kStep);
 
 }  // namespace qz::projectfile

@@ -1,7 +1,10 @@
 #include "tools/projectfile/project_packer.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "common/signal_cleanup.h"
 #include "common/testing/memory_file_system.h"
 #include "tools/projectfile/testing/memory_file_replacer.h"
 
@@ -92,6 +95,47 @@ TEST(ProjectPacker, ATakenTemporaryNameIsPassedOver) {
   ASSERT_TRUE(pack_project(small_project(), "p", fs, replacer, error)) << error;
   EXPECT_EQ(fs.files["p.qzv.part1"], "someone else's");
   EXPECT_EQ(fs.files["p.qzv"], image(small_project(), ".qzv"));
+}
+
+// A base name whose files fit the folder's limit of a name's length while NAME.part1 would not:
+// the temporaries are the names cut to leave room for their suffix, and as the three cut names
+// are the same, each takes the next number.
+TEST(ProjectPacker, LongNamesTakeShorterTemporariesBesideThem) {
+  MemoryFileSystem fs;
+  fs.name_max = 255;
+  MemoryFileReplacer replacer(fs);
+  const std::string base(251, 'b');
+  std::string error;
+  ASSERT_TRUE(pack_project(small_project(), "dir\\" + base, fs, replacer, error)) << error;
+  const std::string cut = "dir\\" + base.substr(0, 249);
+  const std::vector<std::string> created = {"create_new " + cut + ".part1",
+                                            "create_new " + cut + ".part2",
+                                            "create_new " + cut + ".part3"};
+  EXPECT_EQ(fs.calls, created);
+  EXPECT_EQ(fs.files.size(), 3u);
+  for (const char* ext : {".qzh", ".qzv", ".qzg"}) {
+    EXPECT_EQ(fs.files["dir\\" + base + ext], image(small_project(), ext)) << ext;
+  }
+}
+
+// Only a pack that ends the program makes its last move the moment the program succeeds; the
+// staging copy of build is one step of a run that goes on. Asked in a child process, which
+// starts without a success.
+TEST(ProjectPacker, OnlyAPackThatEndsTheProgramMarksItSucceeded) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    MemoryFileSystem fs;
+    MemoryFileReplacer replacer(fs);
+    std::string error;
+    const bool step = pack_project(small_project(), "p", fs, replacer, error, PackEnd::kStep);
+    const bool after_step = run_succeeded();
+    const bool last = pack_project(small_project(), "q", fs, replacer, error, PackEnd::kSuccess);
+    ::_exit(step && !after_step && last && run_succeeded() ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(ProjectPacker, AFailedWriteLeavesEveryFileAsItWas) {

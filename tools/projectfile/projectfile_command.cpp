@@ -141,7 +141,10 @@ int pack(const std::string& description_name, const std::string& base, bool stri
     return data_error(err, "pack: --strict: a warning ends the pack; nothing is written");
   }
   std::string error;
-  if (!pack_project(parsed.description, base, fs, replacer, error)) return data_error(err, error);
+  // The last move of the three files is the moment the command has succeeded.
+  if (!pack_project(parsed.description, base, fs, replacer, error, PackEnd::kSuccess)) {
+    return data_error(err, error);
+  }
   return kStatusDone;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/dos_name.h"
+#include "common/name_beside.h"
 #include "common/write_all.h"
 #include "tools/projectfile/file_replacer.h"
 
@@ -46,8 +47,9 @@ bool keep_backup(const std::string& target, std::string& backup) {
   backup.clear();
   struct stat st;
   if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT;
+  const size_t name_max = folder_name_max(target);
   for (int n = 1; n < 1000; ++n) {
-    const std::string name = target + ".old" + std::to_string(n);
+    const std::string name = name_beside(target, ".old" + std::to_string(n), name_max);
     if (::link(target.c_str(), name.c_str()) == 0 || copy_file(target, name)) {
       backup = name;
       return true;
