@@ -16,6 +16,7 @@
 #include "common/dos_name.h"
 #include "common/process_number_name.h"
 #include "common/project_files.h"
+#include "common/signal_cleanup.h"
 #include "common/write_all.h"
 #include "tools/projectfile/application_checks.h"
 #include "tools/projectfile/build_interrupts.h"
@@ -549,41 +550,46 @@ class Build {
   }
 
   // Moves the page onto OUTDIR/index.html; what stands there is replaced only when it is a
-  // page build made, looked at once more right before the move.
+  // page build made, looked at once more right before the move. Once the page stands, the build
+  // has worked: a signal from then on ends projectfile at once with status 0.
   bool put_in_place() {
+    if (!move_page()) return false;
+    page_in_place_ = true;
+    temporary_page_.clear();
+    mark_run_succeeded();
+    return true;
+  }
+
+  bool move_page() {
     const std::string page = page_path();
     const std::string refusal = page_refusal();
     if (!refusal.empty()) return fail(refusal);
     const bool replaces = standing_at(page) != Standing::kNothing;
-    const std::string aside = temporary_page_;
+    const std::string& moved = temporary_page_;
     if (!replaces) {
       // Never over a file that came meanwhile.
-      if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, page.c_str(), RENAME_NOREPLACE) != 0) {
-        if (errno == EEXIST) return fail(page_refusal_or_taken());
-        if (::rename(aside.c_str(), page.c_str()) != 0) return move_failed();
-      }
-    } else if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, page.c_str(), RENAME_EXCHANGE) == 0) {
-      // The old page now stands under the temporary name: it goes when it is still a page
-      // build made, else it is put back.
-      page_in_place_ = true;
-      if (is_page_build_made(aside)) {
-        ::unlink(aside.c_str());
-        temporary_page_.clear();
+      if (::renameat2(AT_FDCWD, moved.c_str(), AT_FDCWD, page.c_str(), RENAME_NOREPLACE) == 0) {
         return true;
       }
-      if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, page.c_str(), RENAME_EXCHANGE) == 0) {
-        page_in_place_ = false;
-        return fail(page_refusal_or_taken());
-      }
-      // It cannot be put back: it is kept, whole, under the temporary name, and named.
-      temporary_page_.clear();
-      err_ << "projectfile: build: the file that stood at " << page << " is now " << aside << "\n";
-      err_.flush();
-      return true;
-    } else if (::rename(aside.c_str(), page.c_str()) != 0) {
-      return move_failed();
+      if (errno == EEXIST) return fail(page_refusal_or_taken());
+      return ::rename(moved.c_str(), page.c_str()) == 0 || move_failed();
     }
-    page_in_place_ = true;
+    if (::renameat2(AT_FDCWD, moved.c_str(), AT_FDCWD, page.c_str(), RENAME_EXCHANGE) != 0) {
+      // A file system without exchange: a plain move over the page looked at above.
+      return ::rename(moved.c_str(), page.c_str()) == 0 || move_failed();
+    }
+    // The old page now stands under the temporary name: it goes when it is still a page build
+    // made, else it is put back.
+    if (is_page_build_made(moved)) {
+      ::unlink(moved.c_str());
+      return true;
+    }
+    if (::renameat2(AT_FDCWD, moved.c_str(), AT_FDCWD, page.c_str(), RENAME_EXCHANGE) == 0) {
+      return fail(page_refusal_or_taken());
+    }
+    // It cannot be put back: it is kept, whole, under the temporary name, and named.
+    err_ << "projectfile: build: the file that stood at " << page << " is now " << moved << "\n";
+    err_.flush();
     temporary_page_.clear();
     return true;
   }

@@ -7,7 +7,8 @@
 // lives, in place of the cleanup handler: the handler passes the signal on to the
 // program build is running, so that it ends too, and remembers it; build then removes the
 // folder it was making and ends by that signal. A signal that was ignored when projectfile
-// started stays ignored.
+// started stays ignored. Once the build has put its page in place (the run is marked
+// succeeded), a signal ends projectfile at once with status 0.
 namespace qz::projectfile {
 
 class BuildInterrupts {
