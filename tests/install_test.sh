@@ -36,6 +36,7 @@ share/man/man1/generator.1.gz
 share/man/man1/indexer.1.gz
 share/man/man1/projectfile.1.gz
 share/man/man1/textindexer.1.gz
+share/qz/description.schema.json
 share/qz/templates/html/generator@
 $(i=1; while [ $i -le 19 ]; do printf 'share/qz/templates/html/qzproto.f%02d\n' $i; i=$((i + 1)); done)"
 

@@ -74,4 +74,10 @@ if [ "${1:-}" = "--browser" ]; then
     echo "installing: npm packages of tests/browser"
     (cd "$browser_dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
   fi
+  # ajv, which checks the JSON Schema of descriptions against projectfile pack.
+  schema_dir="$(cd "$(dirname "$0")/.." && pwd)/tests/schema"
+  if [ ! -f "$schema_dir/node_modules/ajv/package.json" ]; then
+    echo "installing: npm packages of tests/schema"
+    (cd "$schema_dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
 fi

@@ -82,6 +82,14 @@ char32_t next_char(std::string_view text, size_t& pos, bool& ok) {
 
 char32_t cp437_char(uint8_t byte) { return byte < 0x80 ? byte : kHighHalf[byte - 0x80]; }
 
+std::u32string cp437_characters() {
+  std::u32string chars;
+  for (int b = 1; b < 256; ++b) chars += cp437_char(static_cast<uint8_t>(b));
+  for (const char16_t c : kLowPictures) chars += c;
+  chars += kHousePicture;
+  return chars;
+}
+
 std::string cp437_to_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -13,6 +13,10 @@ namespace qz::projectfile {
 // The Unicode character of one code page 437 byte.
 char32_t cp437_char(uint8_t byte);
 
+// Every character that utf8_to_cp437 takes but NUL: those of bytes 0x01 to 0xFF, then the
+// pictures of the low bytes.
+std::u32string cp437_characters();
+
 // The bytes as UTF-8 text.
 std::string cp437_to_utf8(std::string_view bytes);
 

@@ -4,6 +4,7 @@
 #include "tools/projectfile/application_build.h"
 #include "tools/projectfile/application_checks.h"
 #include "tools/projectfile/description_parser.h"
+#include "tools/projectfile/description_schema.h"
 #include "tools/projectfile/description_writer.h"
 #include "tools/projectfile/project_loader.h"
 #include "tools/projectfile/project_packer.h"
@@ -17,6 +18,7 @@ constexpr const char* kHelp =
     "                         [--strict] [--allow-outside]\n"
     "       projectfile pack [--strict] DESCRIPTION.json BASE\n"
     "       projectfile dump BASE\n"
+    "       projectfile schema\n"
     "       projectfile --help | --version\n"
     "\n"
     "Reads and writes the input files of a project named by its base name BASE:\n"
@@ -42,6 +44,8 @@ constexpr const char* kHelp =
     "         nothing is written\n"
     "  dump   prints the three files, and the index BASE.qze when there is one, as a\n"
     "         JSON project description that pack turns back into the same files\n"
+    "  schema prints the JSON Schema of descriptions, for editors (installed as\n"
+    "         share/qz/description.schema.json)\n"
     "\n"
     "pack and build warn of what would break the application: an empty WBS code,\n"
     "two items with one code, an item whose parent code is absent, two items of\n"
@@ -258,6 +262,13 @@ int run_projectfile(const std::vector<std::string>& args, FileSystem& fs, FileRe
   if (command == "dump") {
     if (words.size() != 2) return usage_error(err, "dump needs BASE");
     return dump(words[1], fs, out, err);
+  }
+  if (command == "schema") {
+    if (words.size() != 1) return usage_error(err, "schema takes no arguments");
+    out << description_schema();
+    out.flush();
+    if (!out) return data_error(err, "error writing standard output");
+    return kStatusDone;
   }
   return usage_error(err, "unknown command '" + command + "'");
 }
