@@ -68,13 +68,13 @@ const SideCase kSideCases[] = {
      with_last(Pieces(63, x79), std::string(23, 'x') + "\n")},
     {"a CR inside a line is a character", {"a\rb\n"}, {"a\rb\n"}},
     {"a CR before the line end", {"ab\r\n"}, {"ab\r\n"}},
-    {"a CR that ends a write, the line end in the next", {"ab\r", "\n", "c\n"},
-     {"ab\r\n", "c\n"}},
+    {"a CR that ends a write, the line end in the next", {"ab\r", "\n", "c\n"}, {"ab\r\n", "c\n"}},
     {"77 characters, a CR and the line end: one piece", {x77 + "\r\n"}, {x77 + "\r\n"}},
     {"78 characters and a CR fill a piece", {x78 + "\r\n"}, {x78 + "\r", "\n"}},
     {"a last line without line end", {"ab\ncd"}, {"ab\n", "cd"}},
     {"a CR at the very end", {"ab\r"}, {"ab\r"}},
-    {"NUL and the DOS end of text are characters like any", {std::string("a\0b\x1a\n", 5)},
+    {"NUL and the DOS end of text are characters like any",
+     {std::string("a\0b\x1a\n", 5)},
      {std::string("a\0b\x1a\n", 5)}},
 };
 
