@@ -4,7 +4,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
 .PHONY: all configure build programs test release-test setup browser-setup demo clean asan \
-	bench fuzz install package check-format
+	bench fuzz install uninstall package check-format
 
 all: build
 
@@ -61,20 +61,33 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzz_targets
 	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# Installs what `make build` built under PREFIX (GNU layout: bin/, share/qz/templates/html/,
-# share/man/man1/, share/doc/qz/); DESTDIR stages it elsewhere, as packagers do.
+# Installs the programs, the HTML template set, the manual pages and the documents under
+# PREFIX (GNU layout: bin/, share/qz/templates/html/, share/man/, share/doc/qz/ with the sample
+# project in examples/, share/bash-completion/); DESTDIR stages it elsewhere, as packagers do.
+# Only what is installed is built, not the test suite.
 PREFIX ?= /usr/local
-install: build
+install: configure
+	cmake --build $(BUILD) -j$(JOBS) --target installable
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
+# Removes exactly the files `make install` puts under PREFIX (and DESTDIR), and the project's
+# own folders it leaves empty.
+uninstall: configure
+	cmake --build $(BUILD) -j$(JOBS) --target installable
+	DESTDIR="$(DESTDIR)" cmake -DQZ_PREFIX="$(PREFIX)" -P $(BUILD)/qz_uninstall.cmake
+
 # The Debian package: a Release build of the programs alone, installed under /usr, packed by
-# CPack into $(PACKAGE_BUILD)/qz_VERSION_ARCH.deb.
+# CPack into $(PACKAGE_BUILD)/qz_VERSION_ARCH.deb. Every file in it is dated by
+# SOURCE_DATE_EPOCH, the time of the last commit unless it is set, so two runs on one commit
+# give the same package, byte for byte.
 PACKAGE_BUILD ?= build-package
 package: setup
 	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 	  -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_FLAGS)
 	cmake --build $(PACKAGE_BUILD) -j$(JOBS)
-	cd $(PACKAGE_BUILD) && cpack -G DEB
+	epoch="$${SOURCE_DATE_EPOCH:-$$(git -C "$(CURDIR)" log -1 --format=%ct 2>/dev/null)}"; \
+	  if [ -n "$$epoch" ]; then export SOURCE_DATE_EPOCH="$$epoch"; fi; \
+	  cd $(PACKAGE_BUILD) && cpack -G DEB
 
 # Lists the C++ files that are not formatted as .clang-format says (with the one clang-format
 # version the project uses).

@@ -2,23 +2,22 @@
 # The installed tree, used as a user has it: installed into a temporary prefix (and staged
 # under DESTDIR), then moved, so that nothing of the build can be reached through it, it holds
 # exactly the programs, the HTML template set with its link to the generator, the manual
-# pages and the documents; with only those files the sample is packed, indexed by both index
-# builders and generated through share/qz/templates/html/generator, and the application is
-# the one the build's own programs make with the templates of the source tree; projectfile
-# build finds the installed template set. Every manual page renders without a warning. The
-# Debian package holds the same files as the install.
-# Usage: sh install_test.sh BUILD_DIR SOURCE_DIR CMAKE CPACK INSTALL_PREFIX VERSION
+# pages, the documents with the sample project, the bash completion and the lintian
+# overrides; with only those files the sample is packed, indexed by both index builders and
+# generated through share/qz/templates/html/generator, and the application is the one the
+# build's own programs make with the templates of the source tree; projectfile build finds
+# the installed template set, and builds the installed sample from another folder. Every
+# manual page renders without a warning and names the folders of the prefix it was installed
+# under. The uninstall script removes exactly what an install put there.
+# Usage: sh install_test.sh BUILD_DIR SOURCE_DIR CMAKE
 set -u
-[ $# -eq 6 ] || { echo "usage: $0 BUILD_DIR SOURCE_DIR CMAKE CPACK INSTALL_PREFIX VERSION"; exit 2; }
+[ $# -eq 3 ] || { echo "usage: $0 BUILD_DIR SOURCE_DIR CMAKE"; exit 2; }
 BUILD=$(cd "$1" && pwd) || { echo "FAIL: no folder $1"; exit 1; }
 SRC=$(cd "$2" && pwd) || { echo "FAIL: no folder $2"; exit 1; }
 CMAKE=$3
-CPACK=$4
-CONFIGURED_PREFIX=$5
-VERSION=$6
 
 WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT INT TERM
+trap 'chmod -R u+w "$WORK"; rm -rf "$WORK"' EXIT INT TERM
 fail() {
   echo "FAIL: $1"
   [ -n "${OUT:-}" ] && printf '%s\n' "--- output:" "$OUT"
@@ -26,23 +25,29 @@ fail() {
 }
 
 # What an installation holds, below its prefix ("@" marks a link).
-EXPECTED="bin/generator
-bin/indexer
-bin/projectfile
-bin/textindexer
-share/doc/qz/LICENSE
-share/doc/qz/README.md
-share/man/man1/generator.1.gz
-share/man/man1/indexer.1.gz
-share/man/man1/projectfile.1.gz
-share/man/man1/textindexer.1.gz
-share/qz/description.schema.json
-share/qz/templates/html/generator@
-$(i=1; while [ $i -le 19 ]; do printf 'share/qz/templates/html/qzproto.f%02d\n' $i; i=$((i + 1)); done)"
+EXAMPLES="ANCHOR.PCC FERRY.PCC HARBOUR.PCX HISTORY.TXT LOGBOOK.TXT MAP.PCC PRICES.TXT
+SAILBOAT.PCC STEAMER.PCC TRAWLER.PCC TUG.PCC sample.json"
+EXPECTED=$( (
+  printf '%s\n' bin/generator bin/indexer bin/projectfile bin/textindexer \
+    share/bash-completion/completions/projectfile \
+    share/doc/qz/README.md share/doc/qz/changelog.gz share/doc/qz/copyright \
+    share/doc/qz/docs/reference.md share/doc/qz/docs/screenshot.png \
+    share/doc/qz/docs/templates.md share/lintian/overrides/qz \
+    share/man/man1/generator.1.gz share/man/man1/indexer.1.gz \
+    share/man/man1/projectfile.1.gz share/man/man1/textindexer.1.gz \
+    share/man/man5/qz-description.5.gz share/qz/description.schema.json \
+    share/qz/templates/html/generator@
+  for f in $EXAMPLES; do echo "share/doc/qz/examples/$f"; done
+  i=1
+  while [ $i -le 19 ]; do
+    printf 'share/qz/templates/html/qzproto.f%02d\n' $i
+    i=$((i + 1))
+  done
+) | LC_ALL=C sort)
 
 # listing DIR: every file and link below DIR, links marked with "@", sorted.
 listing() {
-  (cd "$1" && find . ! -type d | sed 's|^\./||' | sort | while read -r f; do
+  (cd "$1" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort | while read -r f; do
     if [ -L "$f" ]; then echo "$f@"; else echo "$f"; fi
   done)
 }
@@ -65,6 +70,46 @@ $EXPECTED"
   [ "$tree/share/qz/templates/html/$link" -ef "$tree/bin/generator" ] ||
     fail "the generator link in $tree leads to $link, not to bin/generator"
 done
+
+# Every manual page is gzipped and renders without a warning, under its own name, and names
+# the folders of the prefix it was installed under (staged under DESTDIR, the prefix given,
+# without DESTDIR), never the one the build was configured with.
+for tree in "$WORK/prefix" "$WORK/stage/opt/qz"; do
+  prefix=/opt/qz
+  [ "$tree" = "$WORK/prefix" ] && prefix=$WORK/prefix
+  for page in man1/generator.1 man1/indexer.1 man1/textindexer.1 man1/projectfile.1 \
+    man5/qz-description.5; do
+    file="$tree/share/man/$page.gz"
+    name=$(basename "$page" | sed 's/\.[0-9]$//')
+    gzip -t "$file" 2>/dev/null || fail "$page.gz is not gzipped"
+    OUT=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
+    [ -z "$OUT" ] || fail "man -l $page.gz warns"
+    OUT=$(MANWIDTH=80 man -l "$file" 2>&1)
+    case $page in
+      man1/*) sections="NAME SYNOPSIS DESCRIPTION EXIT_STATUS DIAGNOSTICS" ;;
+      *) sections="NAME SYNOPSIS DESCRIPTION DIAGNOSTICS EXAMPLES" ;;
+    esac
+    for section in $sections; do
+      heading=$(echo "$section" | tr _ ' ')
+      printf '%s\n' "$OUT" | grep -q "^$heading" || fail "man -l $page.gz has no $heading"
+    done
+    printf '%s\n' "$OUT" | grep -q "^ *$name " || fail "man -l $page.gz does not name $name"
+    if printf '%s\n' "$OUT" | grep -q "/usr/local"; then
+      fail "man -l $page.gz names /usr/local, not the prefix $prefix"
+    fi
+    case $page in
+      man1/generator.1 | man1/projectfile.1) named=$prefix/share/qz/templates/html ;;
+      man5/*) named=$prefix/share/doc/qz/examples/sample.json ;;
+      *) named="" ;;
+    esac
+    if [ -n "$named" ]; then
+      # Wide enough that no name is broken across lines.
+      MANWIDTH=1000 man -l "$file" 2>/dev/null | grep -qF "$named" ||
+        fail "man -l $page.gz does not name $named"
+    fi
+  done
+done
+OUT=""
 
 # The installed tree moved elsewhere still works: nothing in it names where it was installed.
 mv "$WORK/prefix" "$WORK/moved"
@@ -109,41 +154,45 @@ OUT=""
 cmp -s "$WORK/built/page/index.html" "$WORK/installed/page/index.html" ||
   fail "the page of the installed projectfile build differs"
 
-# Every manual page is gzipped and renders without a warning, under its own name.
-for page in generator indexer textindexer projectfile; do
-  file="$INST/share/man/man1/$page.1.gz"
-  gzip -t "$file" 2>/dev/null || fail "$page.1.gz is not gzipped"
-  OUT=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
-  [ -z "$OUT" ] || fail "man -l $page.1.gz warns"
-  OUT=$(MANWIDTH=80 man -l "$file" 2>&1)
-  for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" DIAGNOSTICS; do
-    printf '%s\n' "$OUT" | grep -q "^$section" || fail "man -l $page.1.gz has no $section"
-  done
-  printf '%s\n' "$OUT" | grep -q "^ *$page " || fail "man -l $page.1.gz does not name $page"
-done
+# The installed sample builds from another folder, read-only as a system's documents are:
+# build writes nothing beside the description, and the page is the one a copy of the sample
+# gives.
+mkdir "$WORK/elsewhere"
+cd "$WORK/elsewhere"
+chmod -R a-w "$INST/share/doc/qz/examples"
+OUT=$(PATH=/usr/bin:/bin "$INST/bin/projectfile" build "$INST/share/doc/qz/examples/sample.json" \
+  page 2>&1) || fail "installed projectfile build of the installed sample"
+chmod -R u+w "$INST/share/doc/qz/examples"
 OUT=""
+cmp -s "$WORK/elsewhere/page/index.html" "$WORK/installed/page/index.html" ||
+  fail "the page of the installed sample differs from the page of a copy of the sample"
+left=$(cd "$INST/share/doc/qz/examples" && ls | LC_ALL=C sort | tr '\n' ' ')
+[ "$left" = "$(printf '%s\n' $EXAMPLES | LC_ALL=C sort | tr '\n' ' ')" ] ||
+  fail "building the installed sample left files beside it: $left"
 
-# The Debian package holds what an installation under the configured prefix holds.
-OUT=$(DESTDIR="$WORK/configured" "$CMAKE" --install "$BUILD" 2>&1) || fail "cmake --install"
-OUT=$("$CPACK" -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/package" 2>&1) ||
-  fail "cpack -G DEB"
-deb=$(ls "$WORK"/package/qz_*.deb 2>/dev/null)
-[ -f "$deb" ] || fail "cpack made no qz_*.deb"
-dpkg-deb -x "$deb" "$WORK/unpacked" || fail "dpkg-deb -x"
-installed=$(listing "$WORK/configured")
-packed=$(listing "$WORK/unpacked")
+# The uninstall script removes exactly what an install puts under the prefix, and the
+# project's own folders it leaves empty; a file of another program, in a folder the install
+# shares (bin/) or in one of the project's own (share/doc/qz/), stays, with its folder.
+OUT=$(DESTDIR="$WORK/uninstall" "$CMAKE" --install "$BUILD" --prefix /opt/qz 2>&1) ||
+  fail "cmake --install before uninstalling"
+echo other >"$WORK/uninstall/opt/qz/bin/other-tool"
+mkdir "$WORK/uninstall/opt/qz/share/doc/qz/notes"
+echo mine >"$WORK/uninstall/opt/qz/share/doc/qz/notes/mine.txt"
+OUT=$(DESTDIR="$WORK/uninstall" "$CMAKE" -DQZ_PREFIX=/opt/qz -P "$BUILD/qz_uninstall.cmake" 2>&1) ||
+  fail "qz_uninstall.cmake"
+got=$(cd "$WORK/uninstall/opt/qz" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort |
+  tr '\n' ' ')
+expected="bin bin/other-tool share share/bash-completion share/bash-completion/completions \
+share/doc share/doc/qz share/doc/qz/notes share/doc/qz/notes/mine.txt share/lintian \
+share/lintian/overrides share/man share/man/man1 share/man/man5 "
+[ "$got" = "$expected" ] || fail "after uninstalling, the prefix holds:
+$got
+expected:
+$expected"
+rm -r "$WORK/uninstall/opt/qz/share/doc/qz/notes"
+OUT=$(DESTDIR="$WORK/uninstall" "$CMAKE" -DQZ_PREFIX=/opt/qz -P "$BUILD/qz_uninstall.cmake" 2>&1) ||
+  fail "qz_uninstall.cmake once more"
+[ ! -e "$WORK/uninstall/opt/qz/share/doc/qz" ] ||
+  fail "uninstalling once more leaves the emptied share/doc/qz"
 OUT=""
-[ "$packed" = "$installed" ] || fail "the package holds:
-$packed
-the install:
-$installed"
-[ "$(readlink "$WORK/unpacked$CONFIGURED_PREFIX/share/qz/templates/html/generator")" = \
-  "$(readlink "$WORK/configured$CONFIGURED_PREFIX/share/qz/templates/html/generator")" ] ||
-  fail "the package's generator link differs from the install's"
-control=$(dpkg-deb -f "$deb" Package Version Maintainer Depends)
-OUT=$control
-printf '%s\n' "$control" | grep -qx "Package: qz" || fail "package name"
-printf '%s\n' "$control" | grep -qx "Version: $VERSION" || fail "package version"
-printf '%s\n' "$control" | grep -q "^Maintainer: .*<.*@.*>" || fail "no maintainer contact"
-printf '%s\n' "$control" | grep -q "^Depends: .*libc6" || fail "no runtime dependencies"
-echo "installed tree, its programs, manual pages and package as expected"
+echo "installed tree, its programs, manual pages, sample and uninstall as expected"

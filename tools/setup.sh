@@ -9,9 +9,11 @@ command -v tmux >/dev/null 2>&1 || need="$need tmux"
 command -v ppmtopcx >/dev/null 2>&1 || need="$need netpbm"
 [ -f /usr/include/nlohmann/json.hpp ] || need="$need nlohmann-json3-dev"
 [ -f /usr/include/png.h ] || need="$need libpng-dev"
-# The package (make package) and the test of the installed tree: dpkg-shlibdeps and man.
+# The package (make package) and the tests of the installed tree and of the package:
+# dpkg-shlibdeps, man and lintian.
 command -v dpkg-shlibdeps >/dev/null 2>&1 || need="$need dpkg-dev"
 command -v man >/dev/null 2>&1 || need="$need man-db"
+command -v lintian >/dev/null 2>&1 || need="$need lintian"
 if [ -n "$need" ]; then
   echo "installing:$need"
   SUDO=""

@@ -1,0 +1,145 @@
+# Writes the package's changelog in the Debian form from CHANGELOG.md (Keep a Changelog form).
+# Usage: cmake -DQZ_CHANGELOG=CHANGELOG.md -DQZ_OUTPUT=FILE -DQZ_PACKAGE=NAME
+#              -DQZ_MAINTAINER="NAME <ADDRESS>" -P debian_changelog.cmake
+#
+# Every release "## [VERSION] - YYYY-MM-DD" becomes an entry "NAME (VERSION) unstable", newest
+# first as in CHANGELOG.md; its "### Kind" headings become "  Kind:" lines, its items "- text"
+# (continued on indented lines) become "  * text", wrapped at 78 columns; the entry ends with
+# the maintainer and the release date at midnight UTC. What stands before the first release
+# and under a heading that is not a release (such as "## [Unreleased]") is left out.
+cmake_minimum_required(VERSION 3.20)
+foreach(var QZ_CHANGELOG QZ_OUTPUT QZ_PACKAGE QZ_MAINTAINER)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "debian_changelog.cmake: ${var} is not set")
+  endif()
+endforeach()
+
+# CMake lists split at ";" and group at brackets: both are held as markers while the text is
+# cut into lines, and put back as it is written.
+set(semicolon "@QZ_SEMICOLON@")
+set(open "@QZ_OPEN@")
+set(close "@QZ_CLOSE@")
+function(qz_restore text out)
+  string(REPLACE "${semicolon}" ";" text "${text}")
+  string(REPLACE "${open}" "[" text "${text}")
+  string(REPLACE "${close}" "]" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# qz_wrap(TEXT FIRST NEXT OUT): TEXT's words in lines of at most 78 columns, the first line
+# begun with FIRST, the others with NEXT (a word longer than a line stands alone).
+function(qz_wrap text first next out)
+  string(REGEX MATCHALL "[^ \t]+" words "${text}")
+  set(result "")
+  set(line "${first}")
+  set(empty TRUE)
+  foreach(word IN LISTS words)
+    qz_restore("${word}" word)
+    string(LENGTH "${line} ${word}" length)
+    if(empty)
+      string(APPEND line "${word}")
+      set(empty FALSE)
+    elseif(length GREATER 78)
+      string(APPEND result "${line}\n")
+      set(line "${next}${word}")
+    else()
+      string(APPEND line " ${word}")
+    endif()
+  endforeach()
+  set(${out} "${result}${line}\n" PARENT_SCOPE)
+endfunction()
+
+# qz_release_date(YEAR MONTH DAY OUT): the date at midnight UTC in the form of a Debian
+# changelog ("Sat, 26 Dec 2026 00:00:00 +0000"), by its days since 1970-01-01.
+function(qz_release_date year month day out)
+  foreach(part year month day)
+    string(REGEX REPLACE "^0+([0-9])" "\\1" ${part} "${${part}}")
+  endforeach()
+  if(month LESS_EQUAL 2)
+    math(EXPR year "${year} - 1")
+    math(EXPR shifted_month "${month} + 9")
+  else()
+    math(EXPR shifted_month "${month} - 3")
+  endif()
+  math(EXPR era "${year} / 400")
+  math(EXPR year_of_era "${year} - ${era} * 400")
+  math(EXPR day_of_year "(153 * ${shifted_month} + 2) / 5 + ${day} - 1")
+  math(EXPR day_of_era
+       "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
+  math(EXPR seconds "(${era} * 146097 + ${day_of_era} - 719468) * 86400")
+  set(ENV{SOURCE_DATE_EPOCH} "${seconds}")
+  string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  set(${out} "${date}" PARENT_SCOPE)
+endfunction()
+
+file(READ "${QZ_CHANGELOG}" text)
+string(REPLACE ";" "${semicolon}" text "${text}")
+string(REPLACE "[" "${open}" text "${text}")
+string(REPLACE "]" "${close}" text "${text}")
+string(REPLACE "\r" "" text "${text}")
+string(REPLACE "\n" ";" lines "${text}")
+
+set(output "")
+set(entry "")      # the entry being written, without its trailer
+set(trailer "")    # its maintainer line
+set(item "")       # the item being read, its lines joined
+set(in_release FALSE)
+set(releases 0)
+
+macro(qz_end_item)
+  if(NOT item STREQUAL "")
+    qz_wrap("${item}" "  * " "    " wrapped)
+    string(APPEND entry "${wrapped}")
+    set(item "")
+  endif()
+endmacro()
+macro(qz_end_release)
+  qz_end_item()
+  if(in_release)
+    if(NOT entry MATCHES "\n  \\* ")
+      message(FATAL_ERROR "${QZ_CHANGELOG}: release ${version} lists no change")
+    endif()
+    string(APPEND output "${entry}\n${trailer}\n")
+    set(in_release FALSE)
+  endif()
+endmacro()
+
+set(release_heading
+    "^## ${open}([0-9][^ ]*)${close} - ([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])[ \t]*$")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^## ")
+    qz_end_release()
+    if(line MATCHES "${release_heading}")
+      set(version "${CMAKE_MATCH_1}")
+      qz_release_date("${CMAKE_MATCH_2}" "${CMAKE_MATCH_3}" "${CMAKE_MATCH_4}" date)
+      if(NOT output STREQUAL "")
+        string(APPEND output "\n")
+      endif()
+      set(entry "${QZ_PACKAGE} (${version}) unstable; urgency=medium\n")
+      set(trailer " -- ${QZ_MAINTAINER}  ${date}")
+      set(in_release TRUE)
+      math(EXPR releases "${releases} + 1")
+    endif()
+  elseif(NOT in_release)
+  elseif(line MATCHES "^### +(.+)$")
+    qz_end_item()
+    qz_restore("${CMAKE_MATCH_1}" kind)
+    string(STRIP "${kind}" kind)
+    string(APPEND entry "\n  ${kind}:\n")
+  elseif(line MATCHES "^[-*] +(.*)$")
+    qz_end_item()
+    set(item "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^[ \t]+([^ \t].*)$" AND NOT item STREQUAL "")
+    string(APPEND item " ${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^[ \t]*$")
+    qz_end_item()
+  else()
+    message(FATAL_ERROR "${QZ_CHANGELOG}: a line of release ${version} that is neither a "
+                        "heading \"### Kind\" nor an item \"- text\": ${line}")
+  endif()
+endforeach()
+qz_end_release()
+if(releases EQUAL 0)
+  message(FATAL_ERROR "${QZ_CHANGELOG}: no release \"## [VERSION] - YYYY-MM-DD\"")
+endif()
+file(WRITE "${QZ_OUTPUT}" "${output}")
