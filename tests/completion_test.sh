@@ -33,12 +33,14 @@ chmod +x newer
 
 PF=$BIN/projectfile
 # Each case: the words (the last completed, "" for an empty word), "=>", what is offered.
-CASES="$PF ''                                   => --help build dump pack
+CASES="$PF ''                                   => --help --version build dump pack schema serve
 $PF b                                           => build
 $PF build ''                                    => Museum OTHER.JSON cafe my.json sub?dir tpl
 $PF build my.json ''                            => sub?dir tpl
 $PF build my.json out ''                        =>
-$PF build --                                    => --help --templates
+$PF build --                                    => --allow-outside --help --strict --templates
+$PF serve --                                    => --allow-outside --help --host --port --strict --templates
+$PF serve ''                                    => Museum OTHER.JSON cafe my.json sub?dir tpl
 $PF build --templates ''                        => sub?dir tpl
 $PF build --templates = t                       => tpl
 $PF build --templates tpl my.json ''            => sub?dir tpl
@@ -55,7 +57,7 @@ $PF unknown ''                                  =>
 ./newer build --page ''                         => OTHER.JSON my.json sub?dir tpl
 ./newer build --allow-outside ''                => Museum OTHER.JSON cafe my.json sub?dir tpl
 ./newer pack --strict ''                        => OTHER.JSON my.json sub?dir tpl
-./no-such-program ''                            => --help build dump pack
+./no-such-program ''                            => --help --version build dump pack schema serve
 ./no-such-program build --t                     => --templates"
 
 failures=0

@@ -190,11 +190,14 @@ TEST(ProjectfileRefusal, HelpIsPrintedOnStandardOutput) {
   EXPECT_EQ(out.status, 0);
   EXPECT_EQ(out.err, "");
   EXPECT_EQ(
-      out.out.rfind("Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]\n"
-                    "                         [--strict] [--allow-outside]\n"
-                    "       projectfile pack [--strict] DESCRIPTION.json BASE\n"
-                    "       projectfile dump BASE\n",
-                    0),
+      out.out.rfind(
+          "Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR] [--strict] "
+          "[--allow-outside]\n"
+          "       projectfile serve DESCRIPTION.json|BASE [--port N] [--host ADDR] "
+          "[--templates DIR] [--strict] [--allow-outside]\n"
+          "       projectfile pack [--strict] DESCRIPTION.json BASE\n"
+          "       projectfile dump BASE\n",
+          0),
       0u)
       << out.out;
 }

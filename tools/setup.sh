@@ -9,6 +9,8 @@ command -v tmux >/dev/null 2>&1 || need="$need tmux"
 command -v ppmtopcx >/dev/null 2>&1 || need="$need netpbm"
 [ -f /usr/include/nlohmann/json.hpp ] || need="$need nlohmann-json3-dev"
 [ -f /usr/include/png.h ] || need="$need libpng-dev"
+[ -f /usr/include/httplib.h ] || need="$need libcpp-httplib-dev"
+command -v pkg-config >/dev/null 2>&1 || need="$need pkg-config"
 # The package (make package) and the tests of the installed tree and of the package:
 # dpkg-shlibdeps, man and lintian.
 command -v dpkg-shlibdeps >/dev/null 2>&1 || need="$need dpkg-dev"

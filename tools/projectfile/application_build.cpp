@@ -34,17 +34,6 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-// A description is named by a name that ends in ".json", in any letter case.
-bool is_description_name(const std::string& name) {
-  static constexpr std::string_view kJson = ".json";
-  if (name.size() < kJson.size()) return false;
-  for (size_t i = 0; i < kJson.size(); ++i) {
-    const char c = name[name.size() - kJson.size() + i];
-    if ((c >= 'A' && c <= 'Z' ? c + 32 : c) != kJson[i]) return false;
-  }
-  return true;
-}
-
 constexpr int kBuilt = kStatusDone;
 constexpr int kBadCommandLine = kStatusUsage;
 constexpr int kStepFailed = kStatusBadData;
@@ -72,6 +61,16 @@ bool within(const stdfs::path& inner, const stdfs::path& outer) {
 }
 
 }  // namespace
+
+bool is_description_name(const std::string& name) {
+  static constexpr std::string_view kJson = ".json";
+  if (name.size() < kJson.size()) return false;
+  for (size_t i = 0; i < kJson.size(); ++i) {
+    const char c = name[name.size() - kJson.size() + i];
+    if ((c >= 'A' && c <= 'Z' ? c + 32 : c) != kJson[i]) return false;
+  }
+  return true;
+}
 
 std::string file_url(const std::string& path) {
   // What may stand in a path of a URL as it is; every other byte (a blank, '#', '?', '%',
@@ -556,7 +555,7 @@ class Build {
     if (!move_page()) return false;
     page_in_place_ = true;
     temporary_page_.clear();
-    mark_run_succeeded();
+    if (request_.marks_success) mark_run_succeeded();
     return true;
   }
 

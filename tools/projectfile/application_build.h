@@ -30,6 +30,9 @@ struct BuildRequest {
   std::string program_folder;  // the folder of projectfile, where indexer and generator lie
   bool strict = false;         // a warning ends the build
   bool allow_outside = false;  // the page may carry files from outside the project's folder
+  // The page's move ends the run as a success (a signal from then on ends projectfile with
+  // status 0); not so for the rebuilds of a preview, which goes on.
+  bool marks_success = true;
 };
 
 // Returns the exit status: 0 built, 1 a command line that cannot be used, 2 a step failed.
@@ -40,6 +43,9 @@ int build_application(const BuildRequest& request, FileSystem& fs, FileReplacer&
 // the program folder (../share/qz/templates/html from it unless the build was configured with
 // other install folders), as both the build tree and an installation lay it out.
 std::string default_template_folder(const std::string& program_folder);
+
+// Whether a source names a description: a name that ends in ".json", in any letter case.
+bool is_description_name(const std::string& name);
 
 // The file: URL of an absolute path, with the bytes a URL path cannot carry as they are
 // percent-encoded.

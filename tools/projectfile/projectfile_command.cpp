@@ -1,5 +1,7 @@
 #include "tools/projectfile/projectfile_command.h"
 
+#include <cstdlib>
+
 #include "common/project_files.h"
 #include "tools/projectfile/application_build.h"
 #include "tools/projectfile/application_checks.h"
@@ -8,18 +10,22 @@
 #include "tools/projectfile/description_writer.h"
 #include "tools/projectfile/project_loader.h"
 #include "tools/projectfile/project_packer.h"
+#include "tools/projectfile/serve_command.h"
 #include "tools/projectfile/whole_file.h"
 
 namespace qz::projectfile {
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]\n"
-    "                         [--strict] [--allow-outside]\n"
+    "Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR] [--strict] "
+    "[--allow-outside]\n"
+    "       projectfile serve DESCRIPTION.json|BASE [--port N] [--host ADDR] [--templates DIR] "
+    "[--strict] [--allow-outside]\n"
     "       projectfile pack [--strict] DESCRIPTION.json BASE\n"
     "       projectfile dump BASE\n"
     "       projectfile schema\n"
-    "       projectfile --help | --version\n"
+    "       projectfile --help\n"
+    "       projectfile --version\n"
     "\n"
     "Reads and writes the input files of a project named by its base name BASE:\n"
     "the hierarchy file BASE.qzh, the viewable item file BASE.qzv and the settings\n"
@@ -39,6 +45,11 @@ constexpr const char* kHelp =
     "         never replaced. The page carries only files from the folder of the\n"
     "         description or of BASE, unless --allow-outside is given; text\n"
     "         fields with line ends are refused\n"
+    "  serve  a live preview: builds as build does into a private folder, serves the\n"
+    "         page on http://127.0.0.1:8000/ (--port N, 0 for a free port; --host ADDR\n"
+    "         to be seen on the network), and rebuilds within a second of a change to\n"
+    "         the description or a file it names; the open page follows by itself.\n"
+    "         A rebuild that fails keeps the last good page and shows its messages\n"
     "  pack   checks the JSON project description and writes the three files; a\n"
     "         field that does not fit its record is reported with its item and\n"
     "         nothing is written\n"
@@ -211,6 +222,67 @@ int build(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& re
   return build_application(request, fs, replacer, *runner, out, err);
 }
 
+// serve SOURCE [--port N] [--host ADDR] [--templates DIR] [--strict] [--allow-outside]
+int serve(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& replacer,
+          ProgramRunner* runner, std::ostream& out, std::ostream& err) {
+  ServeRequest request;
+  std::vector<std::string> operands;
+  bool options_ended = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const auto value = [&](const char* option, std::string& into) {
+      const std::string name = option;
+      if (a == name) {
+        if (++i == args.size()) return false;
+        into = args[i];
+      } else {
+        into = a.substr(name.size() + 1);
+      }
+      return !into.empty();
+    };
+    const auto is = [&a](const char* option) {
+      const std::string name = option;
+      return a == name || a.rfind(name + "=", 0) == 0;
+    };
+    if (options_ended) {
+      operands.push_back(a);
+    } else if (a == "--") {
+      options_ended = true;
+    } else if (is("--port")) {
+      std::string port;
+      if (!value("--port", port)) return usage_error(err, "--port needs N");
+      char* end = nullptr;
+      const long n = std::strtol(port.c_str(), &end, 10);
+      if (*end != '\0' || n < 0 || n > 65535) {
+        return usage_error(err, "--port takes a number from 0 to 65535, not " + port);
+      }
+      request.port = static_cast<int>(n);
+    } else if (is("--host")) {
+      if (!value("--host", request.host)) return usage_error(err, "--host needs ADDR");
+    } else if (is("--templates")) {
+      if (!value("--templates", request.build.templates)) {
+        return usage_error(err, "--templates needs DIR");
+      }
+    } else if (a == "--strict") {
+      request.build.strict = true;
+    } else if (a == "--allow-outside") {
+      request.build.allow_outside = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return usage_error(err, "unknown option '" + a + "'");
+    } else {
+      operands.push_back(a);
+    }
+  }
+  if (operands.size() != 1) return usage_error(err, "serve needs DESCRIPTION.json or BASE");
+  request.build.source = operands[0];
+  if (!runner) return data_error(err, "serve: programs cannot be run here");
+  request.build.program_folder = own_program_folder();
+  if (request.build.program_folder.empty()) {
+    return data_error(err, "serve: the folder of projectfile cannot be told");
+  }
+  return serve_preview(request, fs, replacer, *runner, out, err);
+}
+
 }  // namespace
 
 int run_projectfile(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& replacer,
@@ -225,6 +297,7 @@ int run_projectfile(const std::vector<std::string>& args, FileSystem& fs, FileRe
     }
   }
   if (!args.empty() && args[0] == "build") return build(args, fs, replacer, runner, out, err);
+  if (!args.empty() && args[0] == "serve") return serve(args, fs, replacer, runner, out, err);
   if (!args.empty() && args[0] == "pack") {
     std::vector<std::string> operands;
     bool strict = false;

@@ -70,10 +70,13 @@ TEST(ProjectfileCommand, HelpGoesToStandardOutput) {
     const CommandRun r = run(fs, args);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(
-        r.out.rfind("Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]\n"
-                    "                         [--strict] [--allow-outside]\n"
-                    "       projectfile pack [--strict] DESCRIPTION.json BASE\n",
-                    0),
+        r.out.rfind(
+            "Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR] [--strict] "
+            "[--allow-outside]\n"
+            "       projectfile serve DESCRIPTION.json|BASE [--port N] [--host ADDR] "
+            "[--templates DIR] [--strict] [--allow-outside]\n"
+            "       projectfile pack [--strict] DESCRIPTION.json BASE\n",
+            0),
         0u)
         << r.out;
     EXPECT_EQ(r.err, "");
