@@ -1,17 +1,15 @@
 #include "common/process_number_name.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace qz {
 
 std::string process_number_tag(long process_id, char letter) {
-  long digits = process_id % 1000000;
-  if (digits < 0) digits = -digits;
-  std::string tag = "000000";
-  for (size_t i = tag.size(); i > 0; --i) {
-    tag[i - 1] = static_cast<char>('0' + digits % 10);
-    digits /= 10;
-  }
+  char tag[8];
+  std::snprintf(tag, sizeof tag, "%06ld", std::labs(process_id % 1000000));
   if (letter != '\0') tag[0] = letter;
-  return tag;
+  return std::string(tag, 6);
 }
 
 }  // namespace qz
