@@ -63,10 +63,9 @@ printf '%s\n' "$control" | grep -q "^Maintainer: .*<.*@.*>" || fail "no maintain
 printf '%s\n' "$control" | grep -q "^Depends: .*libc6" || fail "no runtime dependencies"
 OUT=""
 
-# lintian. Its fortify check cannot tell a program built with _FORTIFY_SOURCE=2 whose every
-# call the compiler proved safe (generator, indexer, textindexer call no checked function)
-# from one built without it, so that tag is not taken as a fault; that Release builds are
-# compiled with it is checked from the build's flags instead.
+# lintian: no error or warning, and on a Release build (hardened as Debian builds) no
+# hardening tag either; that Release builds are compiled with _FORTIFY_SOURCE is checked
+# from the build's flags too.
 OUT=$(lintian --pedantic -I --tag-display-limit 0 "$first" 2>&1)
 status=$?
 [ $status -le 1 ] || fail "lintian could not check the package (status $status)"
@@ -74,7 +73,7 @@ faults=$(printf '%s\n' "$OUT" | grep -E '^[EW]: |binary-has-unneeded-section|ext
 [ -z "$faults" ] || fail "lintian finds:
 $faults"
 if [ "$BUILD_TYPE" = Release ]; then
-  faults=$(printf '%s\n' "$OUT" | grep ' hardening-' | grep -v ' hardening-no-fortify-functions ')
+  faults=$(printf '%s\n' "$OUT" | grep ' hardening-')
   [ -z "$faults" ] || fail "lintian finds on a Release build:
 $faults"
   grep -rqs -- '-D_FORTIFY_SOURCE=2' "$BUILD/generator" "$BUILD/indexers" ||
