@@ -9,6 +9,11 @@ namespace {
 
 std::string text(const std::string& bytes) { return nlohmann::json(cp437_to_utf8(bytes)).dump(); }
 
+// A comment is UTF-8 text; a byte that is not (a file name of another code page) becomes U+FFFD.
+std::string comment_text(const std::string& utf8) {
+  return nlohmann::json(utf8).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 // The fields of one item on one line: "{"a": 1, "b": "x"}".
 class Line {
  public:
@@ -23,7 +28,7 @@ class Line {
     if (always || value != 0) add(name, std::to_string(value));
   }
   std::string done(const std::string& comment) {
-    text_field("comment", comment);
+    if (!comment.empty()) add("comment", comment_text(comment));
     return "{" + fields_ + "}";
   }
 
@@ -46,7 +51,7 @@ std::string write_authored_description(const AuthoredDescription& description) {
   const Settings& s = p.settings;
   std::string out = "{\n";
   if (!description.comment.empty()) {
-    out += "  \"comment\": " + nlohmann::json(description.comment).dump() + ",\n";
+    out += "  \"comment\": " + comment_text(description.comment) + ",\n";
   }
   out += "  \"settings\": {\n";
   out += "    \"screen_width_px\": " + std::to_string(s.screen_width_px) + ",\n";

@@ -12,9 +12,10 @@
 namespace qz::projectfile {
 
 struct AuthoredDescription {
-  std::string comment;  // the description's own "comment"; "" for none
+  std::string comment;  // the description's own "comment" (UTF-8); "" for none
   ProjectDescription project;
-  // Comments of the items, by position; "" (or a list that ends before the item) for none.
+  // Comments of the items (UTF-8), by position; "" (or a list that ends before the item) for
+  // none.
   std::vector<std::string> hierarchy_comments;
   std::vector<std::string> viewable_comments;
 };
