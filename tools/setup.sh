@@ -9,6 +9,9 @@ command -v tmux >/dev/null 2>&1 || need="$need tmux"
 command -v ppmtopcx >/dev/null 2>&1 || need="$need netpbm"
 [ -f /usr/include/nlohmann/json.hpp ] || need="$need nlohmann-json3-dev"
 [ -f /usr/include/png.h ] || need="$need libpng-dev"
+# projectfile import decodes JPEG pictures with libjpeg-turbo and scales pictures with pixman.
+[ -f /usr/include/jpeglib.h ] || need="$need libjpeg62-turbo-dev"
+[ -f /usr/include/pixman-1/pixman.h ] || need="$need libpixman-1-dev"
 # The package (make package) and the test of the installed tree: dpkg-shlibdeps and man.
 command -v dpkg-shlibdeps >/dev/null 2>&1 || need="$need dpkg-dev"
 command -v man >/dev/null 2>&1 || need="$need man-db"

@@ -79,14 +79,14 @@ bool in_triangle(double x, double y, double ax, double ay, double bx, double by,
 // A sun rising over the sea.
 RgbPicture sunrise() {
   Canvas c(400, 300);
-  const uint32_t horizon = 190;
+  constexpr uint32_t horizon = 190;
   for (uint32_t y = 0; y < c.height(); ++y) {
     const uint32_t colour = y < horizon
                                 ? blend(0x1A2A6C, 0xFDBB2D, static_cast<double>(y) / horizon)
                                 : blend(0x1F4E79, 0x0B1D33, (y - horizon) / 110.0);
     for (uint32_t x = 0; x < c.width(); ++x) c.set(x, y, colour);
   }
-  c.fill(0xFFE45C, [horizon](double x, double y) {
+  c.fill(0xFFE45C, [](double x, double y) {
     return y < horizon && (x - 200) * (x - 200) + (y - horizon) * (y - horizon) < 60 * 60;
   });
   // The sun's light on the water: short bright strokes below it.
