@@ -271,7 +271,9 @@ class Import {
     std::vector<std::string> standing;
     for (const std::string& name : {description_name_, std::string(kPictures), std::string(kIcons),
                                     std::string(kDocuments)}) {
-      const std::string path = (stdfs::path(description_folder) / name).string();
+      // Named as the description was: "album.json" and "pictures" for a bare name.
+      const stdfs::path given = stdfs::path(request_.description).parent_path();
+      const std::string path = given.empty() ? name : (given / name).string();
       if (nothing_at(path)) continue;
       const stdfs::path real = stdfs::canonical(path, ec);
       if (!ec && name != description_name_ && within(folder, real)) {
