@@ -22,7 +22,8 @@ projectfile_pack:8192
 projectfile_dump:24576
 dos_names:256
 pcx_pictures:16384
-document_text:4096"
+document_text:4096
+imported_pictures:16384"
 
 mkdir -p "$BUILD/fuzz-artifacts"
 failed=""

@@ -8,9 +8,11 @@
 #include "tools/projectfile/description_parser.h"
 #include "tools/projectfile/description_schema.h"
 #include "tools/projectfile/description_writer.h"
+#include "tools/projectfile/folder_import.h"
 #include "tools/projectfile/project_loader.h"
 #include "tools/projectfile/project_packer.h"
 #include "tools/projectfile/serve_command.h"
+#include "tools/projectfile/starter_project.h"
 #include "tools/projectfile/whole_file.h"
 
 namespace qz::projectfile {
@@ -23,6 +25,8 @@ constexpr const char* kHelp =
     "[--strict] [--allow-outside]\n"
     "       projectfile pack [--strict] DESCRIPTION.json BASE\n"
     "       projectfile dump BASE\n"
+    "       projectfile new DIR\n"
+    "       projectfile import FOLDER DESCRIPTION.json [--force] [--icon-size WxH]\n"
     "       projectfile schema\n"
     "       projectfile --help\n"
     "       projectfile --version\n"
@@ -55,6 +59,16 @@ constexpr const char* kHelp =
     "         nothing is written\n"
     "  dump   prints the three files, and the index BASE.qze when there is one, as a\n"
     "         JSON project description that pack turns back into the same files\n"
+    "  new    makes a starter project in DIR, a new or empty folder: DIR/NAME.json\n"
+    "         (NAME is the folder's name) with its pictures, icons and document in\n"
+    "         pictures/, icons/ and documents/ beside it; it builds as it is\n"
+    "  import makes DESCRIPTION.json from the folder tree FOLDER: folders become\n"
+    "         groups and files items, in name order (\"01 Birds\" comes first and\n"
+    "         shows as \"Birds\"); pictures (.pcx, .png, .jpg) are written as PCX,\n"
+    "         scaled down to the screen, to pictures/ beside it, with icons of\n"
+    "         --icon-size (128x96) in icons/, and documents (.txt, .md) to\n"
+    "         documents/. FOLDER is never written; DESCRIPTION.json and those\n"
+    "         folders are replaced only with --force\n"
     "  schema prints the JSON Schema of descriptions, for editors (installed as\n"
     "         share/qz/description.schema.json)\n"
     "\n"
@@ -298,6 +312,8 @@ int run_projectfile(const std::vector<std::string>& args, FileSystem& fs, FileRe
   }
   if (!args.empty() && args[0] == "build") return build(args, fs, replacer, runner, out, err);
   if (!args.empty() && args[0] == "serve") return serve(args, fs, replacer, runner, out, err);
+  if (!args.empty() && args[0] == "new") return run_new_command(args, out, err);
+  if (!args.empty() && args[0] == "import") return run_import_command(args, out, err);
   if (!args.empty() && args[0] == "pack") {
     std::vector<std::string> operands;
     bool strict = false;
