@@ -33,7 +33,7 @@ chmod +x newer
 
 PF=$BIN/projectfile
 # Each case: the words (the last completed, "" for an empty word), "=>", what is offered.
-CASES="$PF ''                                   => --help --version build dump pack schema serve
+CASES="$PF ''                                   => --help --version build dump import new pack schema serve
 $PF b                                           => build
 $PF build ''                                    => Museum OTHER.JSON cafe my.json sub?dir tpl
 $PF build my.json ''                            => sub?dir tpl
@@ -57,7 +57,7 @@ $PF unknown ''                                  =>
 ./newer build --page ''                         => OTHER.JSON my.json sub?dir tpl
 ./newer build --allow-outside ''                => Museum OTHER.JSON cafe my.json sub?dir tpl
 ./newer pack --strict ''                        => OTHER.JSON my.json sub?dir tpl
-./no-such-program ''                            => --help --version build dump pack schema serve
+./no-such-program ''                            => --help --version build dump import new pack schema serve
 ./no-such-program build --t                     => --templates"
 
 failures=0
