@@ -191,7 +191,7 @@ TEST(ProjectfileRefusal, HelpIsPrintedOnStandardOutput) {
   EXPECT_EQ(out.err, "");
   EXPECT_EQ(
       out.out.rfind("Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]\n"
-                    "                         [--strict] [--allow-outside]\n"
+                    "                         [--strict] [--allow-outside] [--no-cache]\n"
                     "       projectfile pack [--strict] DESCRIPTION.json BASE\n"
                     "       projectfile dump BASE\n",
                     0),

@@ -30,6 +30,7 @@ struct BuildRequest {
   std::string program_folder;  // the folder of projectfile, where indexer and generator lie
   bool strict = false;         // a warning ends the build
   bool allow_outside = false;  // the page may carry files from outside the project's folder
+  bool no_cache = false;       // pictures encoded anew, without the cache of encoded pictures
 };
 
 // Returns the exit status: 0 built, 1 a command line that cannot be used, 2 a step failed.

@@ -57,6 +57,12 @@ bool unpack(const uint8_t* data, size_t size, bool encoded, size_t total,
 }  // namespace
 
 bool decode_pcx(const uint8_t* bytes, size_t size, RgbPicture& picture, std::string& why) {
+  std::vector<uint8_t> lines;
+  return decode_pcx(bytes, size, picture, why, lines);
+}
+
+bool decode_pcx(const uint8_t* bytes, size_t size, RgbPicture& picture, std::string& why,
+                std::vector<uint8_t>& data) {
   if (size < kHeaderSize || bytes[kManufacturer] != 0x0A) return fail(why, "not a PCX file");
   const uint8_t encoding = bytes[kEncoding];
   if (encoding > 1) return fail(why, "an encoding other than run-length");
@@ -112,7 +118,6 @@ bool decode_pcx(const uint8_t* bytes, size_t size, RgbPicture& picture, std::str
   if (total > (encoding == 1 ? available * 63 / 2 + 1 : available)) {
     return fail(why, "picture data that stops short");
   }
-  std::vector<uint8_t> data;
   if (!unpack(bytes + kHeaderSize, available, encoding == 1, total, data)) {
     return fail(why, "picture data that stops short");
   }

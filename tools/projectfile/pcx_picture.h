@@ -30,5 +30,9 @@ inline constexpr uint64_t kMaxPicturePixels = 4u << 20;
 // Decodes a whole PCX file. Returns false with `why` set when the picture cannot be decoded
 // (not a PCX file, a form it does not know, data that stops short or a missing palette).
 bool decode_pcx(const uint8_t* bytes, size_t size, RgbPicture& picture, std::string& why);
+// The same with the room the picture's lines are unpacked into given, to be kept from one
+// picture to the next (as is the room of `picture`'s pixels).
+bool decode_pcx(const uint8_t* bytes, size_t size, RgbPicture& picture, std::string& why,
+                std::vector<uint8_t>& lines);
 
 }  // namespace qz::projectfile

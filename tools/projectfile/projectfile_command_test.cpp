@@ -71,7 +71,7 @@ TEST(ProjectfileCommand, HelpGoesToStandardOutput) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(
         r.out.rfind("Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]\n"
-                    "                         [--strict] [--allow-outside]\n"
+                    "                         [--strict] [--allow-outside] [--no-cache]\n"
                     "       projectfile pack [--strict] DESCRIPTION.json BASE\n",
                     0),
         0u)
