@@ -159,6 +159,9 @@ class Collector {
     make_room(job.lines.size());
     out_.lines += job.lines;
     ++out_.pictures;
+    // The page takes three times its lines when it is put together: the pictures being
+    // encoded may take twice what the lines take so far without making the build take more.
+    encoder_.set_working_bytes(2 * out_.lines.size());
   }
 
   // Room for the picture's lines and, when there is not enough, for as many again as the

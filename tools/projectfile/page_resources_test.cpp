@@ -7,6 +7,7 @@
 
 #include "common/testing/temp_dir.h"
 #include "tools/projectfile/document_text.h"
+#include "tools/projectfile/picture_encoder.h"
 
 namespace qz::projectfile {
 namespace {
@@ -215,6 +216,25 @@ TEST(PageResources, TheSameLinesWhateverTheThreadsAndTheCache) {
             std::vector<std::string>{"picture cache " + dir.file("file/qz") +
                                      ": can't create it (Not a directory); the pictures are not "
                                      "kept for the next build"});
+}
+
+// Pictures that take more memory than the bound of the pictures being encoded at once are
+// encoded one at a time, among small ones, to the same lines.
+TEST(PageResources, PicturesLargerThanTheBoundOfMemoryAreEncodedToo) {
+  ProjectDescription project;
+  Files f;
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "P" + std::to_string(i) + "X";
+    project.hierarchy.push_back(item(std::to_string(i + 1), 0, name));
+    const bool large = i % 3 == 1;
+    f.files[name + ".PCC"] = pcx256(large ? 1600 : 30, large ? 1100 : 20, static_cast<uint8_t>(i));
+  }
+  ASSERT_GT(1600u * 1100u * 3u, kPictureWorkingBytes / 2);
+  const PageResources alone = page_resources(project, "", f.reader(), {nullptr, 1});
+  EXPECT_EQ(alone.pictures, 8u);
+  const PageResources many = page_resources(project, "", f.reader(), {nullptr, 8});
+  EXPECT_TRUE(many.lines == alone.lines);
+  EXPECT_EQ(many.notes, alone.notes);
 }
 
 // A fault while the pictures are read (a signal that ends the build) ends the collecting with

@@ -56,6 +56,18 @@ bool unpack(const uint8_t* data, size_t size, bool encoded, size_t total,
 
 }  // namespace
 
+bool pcx_size(const uint8_t* bytes, size_t size, PcxSize& out) {
+  if (size < kHeaderSize || bytes[kManufacturer] != 0x0A) return false;
+  const uint16_t xmin = get_u16(bytes, kXmin), xmax = get_u16(bytes, kXmax);
+  const uint16_t ymin = get_u16(bytes, kYmin), ymax = get_u16(bytes, kYmax);
+  if (xmax < xmin || ymax < ymin) return false;
+  out.width = xmax - xmin + 1u;
+  out.height = ymax - ymin + 1u;
+  out.line_bytes = uint64_t{get_u16(bytes, kBytesPerLine)} * bytes[kPlanes] * out.height;
+  return uint64_t{out.width} * out.height <= kMaxPicturePixels &&
+         out.line_bytes <= kMaxPictureDataBytes;
+}
+
 bool decode_pcx(const uint8_t* bytes, size_t size, RgbPicture& picture, std::string& why) {
   std::vector<uint8_t> lines;
   return decode_pcx(bytes, size, picture, why, lines);

@@ -2,7 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <openssl/evp.h>
+#include <nettle/sha2.h>
 #include <png.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <stdexcept>
 
 #include "common/little_endian.h"
 #include "common/write_all.h"
@@ -36,30 +35,21 @@ constexpr size_t kHeaderSize = 88;
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // The signature, then the IHDR chunk's length and type, width and height.
 constexpr size_t kPngWidthAt = 16, kPngHeightAt = 20, kPngLeast = 33;
-// A PNG file of the largest picture, stored without compression, is a little larger than
-// its pixels.
+// The most an entry's PNG file may take: the PNG file of the largest picture is at most a
+// little larger than its pixels, whatever zlib makes of them.
 constexpr uint64_t kMaxPngBytes = kMaxPicturePixels * 3 * 2 + (1u << 20);
 // A temporary older than this is one a build left when it was ended.
 constexpr time_t kStaleTemporarySeconds = 3600;
 
-const EVP_MD* sha256() {
-  static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-  if (md == nullptr) throw std::runtime_error("SHA-256 is not available from libcrypto");
-  return md;
-}
-
 // SHA-256 over the pieces, one after the other.
 PictureKey digest(std::initializer_list<std::pair<const void*, size_t>> pieces) {
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  bool ok = context != nullptr && EVP_DigestInit_ex(context, sha256(), nullptr) == 1;
+  struct sha256_ctx context;
+  sha256_init(&context);
   for (const auto& [bytes, size] : pieces) {
-    ok = ok && EVP_DigestUpdate(context, bytes, size) == 1;
+    sha256_update(&context, size, static_cast<const uint8_t*>(bytes));
   }
   PictureKey out{};
-  unsigned int length = 0;
-  ok = ok && EVP_DigestFinal_ex(context, out.data(), &length) == 1 && length == out.size();
-  EVP_MD_CTX_free(context);
-  if (!ok) throw std::runtime_error("SHA-256 failed in libcrypto");
+  sha256_digest(&context, out.size(), out.data());
   return out;
 }
 
@@ -169,8 +159,8 @@ std::unique_ptr<PictureCache> PictureCache::from_environment() {
   const std::string home = cache_home();
   if (home.empty()) {
     warnings.push_back(
-        "picture cache: there is no home folder to keep it in (XDG_CACHE_HOME and HOME are "
-        "not set); every picture is encoded anew");
+        "picture cache: there is no folder to keep it in (neither XDG_CACHE_HOME nor HOME is "
+        "set); every picture is encoded anew");
   }
   auto cache = std::make_unique<PictureCache>(home.empty() ? "" : home + "/qz", limit);
   cache->warnings_ = std::move(warnings);
@@ -194,8 +184,10 @@ void PictureCache::warn_once(std::atomic<bool>& said, const std::string& message
 }
 
 std::vector<std::string> PictureCache::take_warnings() {
+  std::vector<std::string> taken;
   const std::lock_guard<std::mutex> lock(warnings_mutex_);
-  return std::move(warnings_);
+  taken.swap(warnings_);
+  return taken;
 }
 
 PictureCache::Found PictureCache::find(const PictureKey& key, EncodedPicture& picture,

@@ -5,11 +5,20 @@
 #include <sched.h>
 #include <signal.h>
 
+#include "tools/projectfile/pcx_picture.h"
 #include "tools/projectfile/png_image.h"
 
 namespace qz::projectfile {
 
-void encode_picture(PictureJob& job, PictureCache* cache, PictureScratch& scratch) {
+namespace {
+
+// What the compressor (zlib's window, hash chains and pending output) and libpng take while a
+// picture is written, with room to spare.
+constexpr size_t kCompressorBytes = 384u << 10;
+
+}  // namespace
+
+void encode_picture(PictureJob& job, PictureCache* cache) {
   PictureKey key{};
   if (cache != nullptr) {
     key = picture_key(job.file.data(), job.file.size());
@@ -19,20 +28,33 @@ void encode_picture(PictureJob& job, PictureCache* cache, PictureScratch& scratc
       return;
     }
   }
+  // Made for this picture and gone with it, so that what a thread holds is what its picture
+  // takes.
+  RgbPicture pixels;
+  std::vector<uint8_t> png;
   std::string why;
   size_t size = 0;
-  if (!decode_pcx(job.file.data(), job.file.size(), scratch.pixels, why, scratch.lines)) {
+  const bool decoded = decode_pcx(job.file.data(), job.file.size(), pixels, why);
+  std::vector<uint8_t>().swap(job.file);  // the pixels are all that is needed from here on
+  if (!decoded) {
     job.fault = "cannot be decoded: " + why;
-  } else if (!encode_png(scratch.pixels, scratch.png, size)) {
+  } else if (!encode_png(pixels, png, size)) {
     job.fault = "cannot be encoded";
   } else {
-    job.picture.width = scratch.pixels.width;
-    job.picture.height = scratch.pixels.height;
-    job.picture.png.assign(scratch.png.begin(), scratch.png.begin() + static_cast<ptrdiff_t>(size));
+    job.picture.width = pixels.width;
+    job.picture.height = pixels.height;
+    job.picture.png.assign(png.begin(), png.begin() + static_cast<ptrdiff_t>(size));
     job.encoded = true;
     if (cache != nullptr) cache->store(key, job.picture);
   }
-  std::vector<uint8_t>().swap(job.file);
+}
+
+size_t picture_working_bytes(const PictureJob& job) {
+  PcxSize pcx;
+  if (!pcx_size(job.file.data(), job.file.size(), pcx)) return job.file.size();
+  const uint64_t pixels = uint64_t{pcx.width} * pcx.height * 3;
+  // The file, its lines unpacked, its pixels, the room its PNG file is written into.
+  return static_cast<size_t>(job.file.size() + pcx.line_bytes + 2 * pixels + kCompressorBytes);
 }
 
 unsigned available_processors() {
@@ -78,24 +100,38 @@ PictureEncoder::~PictureEncoder() {
   for (std::thread& t : threads_) t.join();
 }
 
-void PictureEncoder::encode(PictureJob& job, PictureScratch& scratch) {
-  encode_picture(job, cache_, scratch);
+void PictureEncoder::encode(PictureJob& job) {
+  encode_picture(job, cache_);
   if (finish_) finish_(job);
 }
 
 void PictureEncoder::add(PictureJob* job) {
   if (threads_.empty()) {
-    encode(*job, own_scratch_);
+    encode(*job);
     job->done = true;
     return;
   }
+  const size_t takes = picture_working_bytes(*job);
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [this] { return not_done_ < window_; });
+    finished_.wait(lock, [this, takes] {
+      return not_done_ == 0 || (not_done_ < window_ && working_bytes_ + takes <= bound_);
+    });
+    job->working_bytes = takes;
+    working_bytes_ += takes;
     queue_.push_back(job);
     ++not_done_;
   }
   handed_over_.notify_one();
+}
+
+void PictureEncoder::set_working_bytes(size_t bytes) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (bytes <= bound_) return;
+    bound_ = bytes;
+  }
+  finished_.notify_all();
 }
 
 bool PictureEncoder::is_done(const PictureJob* job) {
@@ -110,7 +146,6 @@ void PictureEncoder::wait(const PictureJob* job) {
 }
 
 void PictureEncoder::work() {
-  PictureScratch scratch;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     handed_over_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -120,7 +155,7 @@ void PictureEncoder::work() {
     lock.unlock();
     std::exception_ptr fault;
     try {
-      encode(*job, scratch);
+      encode(*job);
     } catch (...) {
       fault = std::current_exception();
     }
@@ -128,6 +163,7 @@ void PictureEncoder::work() {
     if (fault && !fault_) fault_ = fault;
     job->done = true;
     --not_done_;
+    working_bytes_ -= job->working_bytes;
     finished_.notify_all();
   }
 }
