@@ -33,6 +33,13 @@ const std::string kMarker =
 // A page as an earlier build left it.
 const std::string kEarlierPage = "an earlier page\r\n" + kMarker;
 
+// The picture cache of the runs that name none: a folder of this test program's own, so that
+// no run reads or fills the cache of the user who runs the tests.
+const std::string& test_cache_home() {
+  static const TempDir dir;
+  return dir.path();
+}
+
 // Runs `program` (projectfile, or a copy of it) in `cwd`, standard error captured apart, with
 // the folder "tmp" beside `cwd`, when there is one, as its temporary folder.
 Outcome run_in(const std::string& cwd, const std::string& program,
@@ -45,6 +52,7 @@ Outcome run_in(const std::string& cwd, const std::string& program,
   options.cwd = cwd;
   options.env = env;
   options.env["QZ_STDERR_FILE"] = err_file;
+  options.env.emplace("XDG_CACHE_HOME", test_cache_home());
   if (fs::is_directory(cwd + "/../tmp")) options.env["TMPDIR"] = fs::canonical(cwd + "/../tmp");
   const ProgramRun run = run_program("/bin/sh", shell_args, options);
   Outcome outcome{run.status, run.output, read_file(err_file)};
@@ -862,6 +870,126 @@ TEST(ProjectfileBuild, ASignalAtTheMoveOfThePageEndsTheBuildAsDone) {
     EXPECT_EQ(names_in(p.dir.file("out")), (std::vector<std::string>{"index.html", "notes.txt"}))
         << c.name;
     EXPECT_EQ(p.left_in_tmp(), std::vector<std::string>{}) << c.name;
+  }
+}
+
+// A picture of 8 x 4 pixels whose bytes follow `seed`, one bit a pixel.
+std::string small_pcx(int seed) {
+  std::string b = tiny_pcx();
+  for (size_t i = 128; i < b.size(); i += 2) b[i] = static_cast<char>(0x81 + seed * 7 + i);
+  return b;
+}
+
+// The entries of the picture cache in HOME/qz, and anything else there.
+std::vector<std::string> cache_entries(const std::string& home) {
+  return fs::exists(home + "/qz") ? names_in(home + "/qz") : std::vector<std::string>{};
+}
+
+// A page built from the cache is the page built without it; a cache that is damaged, cannot be
+// made or cannot be written costs a warning only (never the build, also with --strict), and
+// the same page.
+TEST(ProjectfileBuild, PicturesFromTheCacheMakeTheSamePage) {
+  Project p;
+  TempDir cache;
+  const std::map<std::string, std::string> env = {{"XDG_CACHE_HOME", cache.path()}};
+  const std::string pf = program_path("projectfile");
+  const Outcome first = run_in(p.work, pf, {"build", "cafe.json", "../first"}, env);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.err, "");
+  const std::vector<std::string> entries = cache_entries(cache.path());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].size(), 68u);
+  EXPECT_EQ(fs::status(cache.path() + "/qz").permissions() & fs::perms::all, fs::perms::owner_all);
+  const std::string page = p.page("first");
+  EXPECT_NE(page.find("picture=SHIP.PCC\r\npicturesize=8x4\r\npng=iVBORw0KGgo"), std::string::npos);
+
+  const Outcome again = run_in(p.work, pf, {"build", "cafe.json", "../again"}, env);
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(p.page("again"), page);
+
+  // --no-cache neither reads nor makes a cache.
+  TempDir unused;
+  const Outcome without = run_in(p.work, pf, {"build", "--no-cache", "cafe.json", "../without"},
+                                 {{"XDG_CACHE_HOME", unused.path()}});
+  ASSERT_EQ(without.status, 0) << without.err;
+  EXPECT_EQ(without.err, "");
+  EXPECT_EQ(p.page("without"), page);
+  EXPECT_EQ(names_in(unused.path()), std::vector<std::string>{});
+
+  // A damaged entry.
+  const std::string entry = cache.path() + "/qz/" + entries[0];
+  std::string bytes = read_file(entry);
+  bytes[bytes.size() - 2] = static_cast<char>(bytes[bytes.size() - 2] ^ 0x10);
+  write_file(entry, bytes);
+  const Outcome damaged = run_in(p.work, pf, {"build", "--strict", "cafe.json", "../damaged"}, env);
+  ASSERT_EQ(damaged.status, 0) << damaged.err;
+  EXPECT_EQ(damaged.err, "projectfile: warning: picture cache " + cache.path() +
+                             "/qz: " + entries[0] +
+                             " is damaged (its PNG file does not match its checksum); its "
+                             "picture is encoded anew\n");
+  EXPECT_EQ(p.page("damaged"), page);
+  const Outcome repaired = run_in(p.work, pf, {"build", "cafe.json", "../repaired"}, env);
+  EXPECT_EQ(repaired.err, "");
+  EXPECT_EQ(p.page("repaired"), page);
+
+  // A cache folder that cannot be made.
+  write_file(p.dir.file("a file"), "");
+  const Outcome unmade = run_in(p.work, pf, {"build", "--strict", "cafe.json", "../unmade"},
+                                {{"XDG_CACHE_HOME", p.dir.file("a file")}});
+  ASSERT_EQ(unmade.status, 0) << unmade.err;
+  EXPECT_EQ(unmade.err, "projectfile: warning: picture cache " + p.dir.file("a file") +
+                            "/qz: can't create it (Not a directory); the pictures are not kept "
+                            "for the next build\n");
+  EXPECT_EQ(p.page("unmade"), page);
+
+  // A full disk under the cache: nothing of the entry is left.
+  TempDir full;
+  const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  const Outcome no_room =
+      run_in(p.work, pf, {"build", "cafe.json", "../no room"},
+             {{"XDG_CACHE_HOME", full.path()},
+              {"LD_PRELOAD", fault_shim_path()},
+              {"QZ_FAULT_PATH", "*.qzc~*"},
+              {"QZ_FAULT_WRITE", "1"},
+              {"ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"}});
+  ASSERT_EQ(no_room.status, 0) << no_room.err;
+  EXPECT_EQ(no_room.err, "projectfile: warning: picture cache " + full.path() +
+                             "/qz: can't write in it (No space left on device); the pictures "
+                             "are not kept for the next build\n");
+  EXPECT_EQ(p.page("no room"), page);
+  EXPECT_EQ(cache_entries(full.path()), std::vector<std::string>{});
+}
+
+// Two builds at once with one cache: each makes the page a build alone makes, and the cache
+// holds every picture once, whole.
+TEST(ProjectfileBuild, TwoBuildsAtOnceShareTheCache) {
+  Project p;
+  std::string hierarchy;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = std::string("PIC") + static_cast<char>('A' + i);
+    write_file(p.work + "/" + name + ".PCC", small_pcx(i));
+    hierarchy += std::string(i ? ",\n" : "") + R"(  {"wbs": ")" + static_cast<char>('A' + i) +
+                 R"(", "item_name": "Item", "icon_file": ")" + name + R"("})";
+  }
+  write_file(p.work + "/many.json", "{\"hierarchy\": [\n" + hierarchy + "]}");
+  const std::string pf = program_path("projectfile");
+  const Outcome alone = run_in(p.work, pf, {"build", "--no-cache", "many.json", "../alone"});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  EXPECT_NE(alone.out.find("Adding 12 pictures"), std::string::npos) << alone.out;
+
+  TempDir cache;
+  for (int round = 0; round < 3; ++round) {
+    const Outcome both = run_in(
+        p.work, "/bin/sh",
+        {"-c", "\"$0\" build many.json ../one > /dev/null & \"$0\" build many.json ../two & wait",
+         pf},
+        {{"XDG_CACHE_HOME", cache.path()}});
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.err, "") << "round " << round;
+    EXPECT_EQ(p.page("one"), p.page("alone")) << "round " << round;
+    EXPECT_EQ(p.page("two"), p.page("alone")) << "round " << round;
+    EXPECT_EQ(cache_entries(cache.path()).size(), 12u) << "round " << round << ": no temporary";
   }
 }
 

@@ -192,9 +192,9 @@ TEST(ProjectfileRefusal, HelpIsPrintedOnStandardOutput) {
   EXPECT_EQ(
       out.out.rfind(
           "Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR] [--strict] "
-          "[--allow-outside]\n"
+          "[--allow-outside] [--no-cache]\n"
           "       projectfile serve DESCRIPTION.json|BASE [--port N] [--host ADDR] "
-          "[--templates DIR] [--strict] [--allow-outside]\n"
+          "[--templates DIR] [--strict] [--allow-outside] [--no-cache]\n"
           "       projectfile pack [--strict] DESCRIPTION.json BASE\n"
           "       projectfile dump BASE\n",
           0),

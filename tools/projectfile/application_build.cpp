@@ -25,6 +25,7 @@
 #include "tools/projectfile/description_parser.h"
 #include "tools/projectfile/exit_status.h"
 #include "tools/projectfile/page_resources.h"
+#include "tools/projectfile/picture_cache.h"
 #include "tools/projectfile/project_loader.h"
 #include "tools/projectfile/project_packer.h"
 #include "tools/projectfile/whole_file.h"
@@ -491,11 +492,16 @@ class Build {
     const WholeFile read = read_whole_file(fs_, generated, kAnySize, page);
     if (read != WholeFile::kRead) return fail(whole_file_fault(generated, read, kAnySize));
 
+    const std::unique_ptr<PictureCache> cache =
+        request_.no_cache ? nullptr : PictureCache::from_environment();
     PageResources resources =
         page_resources(project_, run_folder_.string(),
                        [this](const std::string& name, size_t limit, std::vector<uint8_t>& bytes) {
                          return read_shown_file(name, limit, bytes);
-                       });
+                       },
+                       {cache.get()});
+    // The cache's faults cost time only: warned of, never a fault of the build.
+    for (const auto& note : resources.cache_notes) err_ << "projectfile: warning: " << note << "\n";
     for (const auto& note : resources.notes) warn(note + "; the page shows its name instead");
     err_.flush();
     if (!strict_stop()) return false;

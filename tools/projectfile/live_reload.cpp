@@ -1,6 +1,6 @@
 #include "tools/projectfile/live_reload.h"
 
-#include <openssl/evp.h>
+#include <nettle/sha2.h>
 
 #include <vector>
 
@@ -61,10 +61,12 @@ std::string with_source(std::string policy, const std::string& name, const std::
 }  // namespace
 
 std::string policy_hash(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
-  return "'sha256-" + base64(digest, size) + "'";
+  struct sha256_ctx context;
+  sha256_init(&context);
+  sha256_update(&context, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
+  uint8_t digest[SHA256_DIGEST_SIZE];
+  sha256_digest(&context, sizeof digest, digest);
+  return "'sha256-" + base64(digest, sizeof digest) + "'";
 }
 
 std::string with_live_reload(const std::string& page, uint64_t generation) {

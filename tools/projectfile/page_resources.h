@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/projectfile/data_file.h"
+#include "tools/projectfile/picture_cache.h"
 #include "tools/projectfile/project_description.h"
 
 // The pictures and document texts that a generated HTML page shows, as data lines added
@@ -19,7 +20,9 @@
 //   document=HISTORY.TXT       a document, named as the page's items name it
 //   text=SGFyYm91...           its text (code page 437 bytes, LF line ends), in base64
 // A picture or document that cannot be read or decoded gets no lines: the page keeps its
-// labelled box for it.
+// labelled box for it. The pictures are decoded and encoded on several threads at once; the
+// lines are the same, in the same order, as when they are done one after the other, and the
+// same whether their PNG files come from the cache of encoded pictures or not.
 namespace qz::projectfile {
 
 // Reads one file named by the records, as read_data_file does.
@@ -36,13 +39,25 @@ struct PageResources {
   // `picture "ANCHOR.PCC": not a file`, `document "DATA.BIN": not text (it holds NUL bytes)`.
   // A file that is not found gets no note: the checks of the description warn of it.
   std::vector<std::string> notes;
+  // The warnings of the picture cache (a damaged entry, a folder that cannot be written):
+  // they cost time only, never a picture.
+  std::vector<std::string> cache_notes;
 };
 
-// `folder` is where the names are looked up from ("" for the current folder).
+// How the pictures are encoded.
+struct PictureEncoding {
+  PictureCache* cache = nullptr;  // none: every picture is encoded anew, and not kept
+  unsigned threads = 0;           // pictures encoded at once; 0: one for each processor
+};
+
+// `folder` is where the names are looked up from ("" for the current folder). Once the
+// pictures are done, the cache is trimmed to its bound.
 PageResources page_resources(const ProjectDescription& project, const std::string& folder,
-                             const DataFileReading& read);
+                             const DataFileReading& read, const PictureEncoding& encoding = {});
 
 // RFC 4648 base64 with padding.
 std::string base64(const uint8_t* bytes, size_t size);
+// The same, added to `out`.
+void append_base64(std::string& out, const uint8_t* bytes, size_t size);
 
 }  // namespace qz::projectfile

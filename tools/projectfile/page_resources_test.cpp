@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
+#include "common/testing/temp_dir.h"
 #include "tools/projectfile/document_text.h"
+#include "tools/projectfile/picture_encoder.h"
 
 namespace qz::projectfile {
 namespace {
@@ -105,6 +108,146 @@ TEST(PageResources, WhatCannotBeShownIsNotedAndLeftOut) {
                          R"(document "DATA.BIN": not text (it holds NUL bytes))",
                          R"(document "BIG.TXT": not text (larger than 1 MB))",
                      }));
+}
+
+// An 8-bit picture of width x height pixels, not run-length encoded, with the 256-colour
+// palette at the end; its pixels and palette follow `seed`.
+std::vector<uint8_t> pcx256(uint16_t width, uint16_t height, uint8_t seed) {
+  std::vector<uint8_t> b(128, 0);
+  b[0] = 0x0A;
+  b[1] = 5;
+  b[3] = 8;
+  b[8] = static_cast<uint8_t>(width - 1);
+  b[9] = static_cast<uint8_t>((width - 1) >> 8);
+  b[10] = static_cast<uint8_t>(height - 1);
+  b[11] = static_cast<uint8_t>((height - 1) >> 8);
+  b[65] = 1;
+  b[66] = static_cast<uint8_t>(width);
+  b[67] = static_cast<uint8_t>(width >> 8);
+  for (uint32_t i = 0; i < uint32_t{width} * height; ++i) {
+    b.push_back(static_cast<uint8_t>((i / 3) * seed + i % (seed + 2)));
+  }
+  b.push_back(0x0C);
+  for (int i = 0; i < 768; ++i) b.push_back(static_cast<uint8_t>(i * 7 + seed));
+  return b;
+}
+
+// 30 pictures of several sizes (one of them under two names, one that is no picture), a
+// document among them and a file that is not there.
+struct ManyPictures {
+  ProjectDescription project;
+  Files files;
+  ManyPictures() {
+    project.settings.screen_width_px = 640;
+    project.settings.screen_height_px = 480;
+    for (int i = 0; i < 30; ++i) {
+      const std::string name = "P" + std::to_string(i) + "X";
+      project.hierarchy.push_back(item(std::to_string(i + 1), 0, name));
+      files.files[name + ".PCC"] =
+          pcx256(static_cast<uint16_t>(20 + i * 7), static_cast<uint16_t>(10 + i),
+                 static_cast<uint8_t>(i + 1));
+      if (i == 12) project.hierarchy.push_back(item("D", 1, ""));
+    }
+    files.files["P7X.PCC"] = {0x0A, 5, 1};             // cannot be decoded
+    files.files["TWIN.PCC"] = files.files["P3X.PCC"];  // the same bytes again
+    files.files.erase("P20X.PCC");                     // not there
+    project.hierarchy.push_back(item("T", 0, "TWIN"));
+    ViewableRecord document;
+    document.pathname = "NOTES.TXT";
+    project.viewable_items = {document};
+    files.files["NOTES.TXT"] = {'n', 'o', 't', 'e', 's'};
+  }
+  PageResources resources(unsigned threads, PictureCache* cache = nullptr) {
+    return page_resources(project, "", files.reader(), {cache, threads});
+  }
+};
+
+void expect_same(const PageResources& a, const PageResources& b, const std::string& what) {
+  EXPECT_TRUE(a.lines == b.lines) << what;
+  EXPECT_EQ(a.notes, b.notes) << what;
+  EXPECT_EQ(a.pictures, b.pictures) << what;
+  EXPECT_EQ(a.documents, b.documents) << what;
+}
+
+// The lines are those of one thread without a cache, whatever the threads and the cache.
+TEST(PageResources, TheSameLinesWhateverTheThreadsAndTheCache) {
+  ManyPictures m;
+  const PageResources alone = m.resources(1);
+  EXPECT_EQ(alone.pictures, 29u);
+  EXPECT_EQ(alone.documents, 1u);
+  EXPECT_EQ(alone.notes,
+            std::vector<std::string>{R"(picture "P7X.PCC": cannot be decoded: not a PCX file)"});
+  // In the order of the names: the document comes after the 13th picture.
+  EXPECT_LT(alone.lines.find("picture=P12X.PCC\r\n"), alone.lines.find("document=NOTES.TXT"));
+  EXPECT_LT(alone.lines.find("document=NOTES.TXT"), alone.lines.find("picture=P13X.PCC\r\n"));
+  EXPECT_NE(alone.lines.find("picture=P29X.PCC\r\npicturesize=223x39\r\npng=iVBORw0KGgo"),
+            std::string::npos);
+
+  qz::testing::TempDir dir;
+  PictureCache cache(dir.file("qz"), kDefaultPictureCacheBytes);
+  expect_same(m.resources(8), alone, "8 threads");
+  expect_same(m.resources(3, &cache), alone, "3 threads, the cache empty");
+  // One entry for each picture's bytes (the twin shares one).
+  EXPECT_EQ(qz::testing::names_in(dir.file("qz")).size(), 28u);
+  const PageResources warm = m.resources(8, &cache);
+  expect_same(warm, alone, "8 threads, from the cache");
+  EXPECT_EQ(warm.cache_notes, std::vector<std::string>{});
+  expect_same(m.resources(1, &cache), alone, "1 thread, from the cache");
+
+  // A damaged entry is warned of and encoded anew; the lines stay the same.
+  const std::string entry =
+      dir.file("qz/" + PictureCache::entry_name(picture_key(m.files.files["P5X.PCC"].data(),
+                                                            m.files.files["P5X.PCC"].size())));
+  std::filesystem::resize_file(entry, 100);
+  const PageResources repaired = m.resources(8, &cache);
+  expect_same(repaired, alone, "a damaged entry");
+  ASSERT_EQ(repaired.cache_notes.size(), 1u);
+  EXPECT_NE(repaired.cache_notes[0].find(" is damaged (a file of 100 bytes, not an entry's size)"),
+            std::string::npos)
+      << repaired.cache_notes[0];
+  EXPECT_GT(std::filesystem::file_size(entry), 100u);
+
+  // A cache that cannot be written: one warning, the same lines.
+  qz::testing::write_file(dir.file("file"), "");
+  PictureCache unwritable(dir.file("file/qz"), kDefaultPictureCacheBytes);
+  const PageResources without = m.resources(8, &unwritable);
+  expect_same(without, alone, "a cache that cannot be written");
+  EXPECT_EQ(without.cache_notes,
+            std::vector<std::string>{"picture cache " + dir.file("file/qz") +
+                                     ": can't create it (Not a directory); the pictures are not "
+                                     "kept for the next build"});
+}
+
+// Pictures that take more memory than the bound of the pictures being encoded at once are
+// encoded one at a time, among small ones, to the same lines.
+TEST(PageResources, PicturesLargerThanTheBoundOfMemoryAreEncodedToo) {
+  ProjectDescription project;
+  Files f;
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "P" + std::to_string(i) + "X";
+    project.hierarchy.push_back(item(std::to_string(i + 1), 0, name));
+    const bool large = i % 3 == 1;
+    f.files[name + ".PCC"] = pcx256(large ? 1600 : 30, large ? 1100 : 20, static_cast<uint8_t>(i));
+  }
+  ASSERT_GT(1600u * 1100u * 3u, kPictureWorkingBytes / 2);
+  const PageResources alone = page_resources(project, "", f.reader(), {nullptr, 1});
+  EXPECT_EQ(alone.pictures, 8u);
+  const PageResources many = page_resources(project, "", f.reader(), {nullptr, 8});
+  EXPECT_TRUE(many.lines == alone.lines);
+  EXPECT_EQ(many.notes, alone.notes);
+}
+
+// A fault while the pictures are read (a signal that ends the build) ends the collecting with
+// pictures still being encoded; nothing is left running.
+TEST(PageResources, AnEndWhileThePicturesAreEncoded) {
+  ManyPictures m;
+  size_t reads = 0;
+  const DataFileReading reader = [&](const std::string& name, size_t limit,
+                                     std::vector<uint8_t>& bytes) {
+    if (++reads == 20) throw std::runtime_error("ended");
+    return m.files.reader()(name, limit, bytes);
+  };
+  EXPECT_THROW(page_resources(m.project, "", reader, {nullptr, 4}), std::runtime_error);
 }
 
 TEST(PageResources, Base64) {

@@ -56,7 +56,25 @@ bool unpack(const uint8_t* data, size_t size, bool encoded, size_t total,
 
 }  // namespace
 
+bool pcx_size(const uint8_t* bytes, size_t size, PcxSize& out) {
+  if (size < kHeaderSize || bytes[kManufacturer] != 0x0A) return false;
+  const uint16_t xmin = get_u16(bytes, kXmin), xmax = get_u16(bytes, kXmax);
+  const uint16_t ymin = get_u16(bytes, kYmin), ymax = get_u16(bytes, kYmax);
+  if (xmax < xmin || ymax < ymin) return false;
+  out.width = xmax - xmin + 1u;
+  out.height = ymax - ymin + 1u;
+  out.line_bytes = uint64_t{get_u16(bytes, kBytesPerLine)} * bytes[kPlanes] * out.height;
+  return uint64_t{out.width} * out.height <= kMaxPicturePixels &&
+         out.line_bytes <= kMaxPictureDataBytes;
+}
+
 bool decode_pcx(const uint8_t* bytes, size_t size, RgbPicture& picture, std::string& why) {
+  std::vector<uint8_t> lines;
+  return decode_pcx(bytes, size, picture, why, lines);
+}
+
+bool decode_pcx(const uint8_t* bytes, size_t size, RgbPicture& picture, std::string& why,
+                std::vector<uint8_t>& data) {
   if (size < kHeaderSize || bytes[kManufacturer] != 0x0A) return fail(why, "not a PCX file");
   const uint8_t encoding = bytes[kEncoding];
   if (encoding > 1) return fail(why, "an encoding other than run-length");
@@ -112,7 +130,6 @@ bool decode_pcx(const uint8_t* bytes, size_t size, RgbPicture& picture, std::str
   if (total > (encoding == 1 ? available * 63 / 2 + 1 : available)) {
     return fail(why, "picture data that stops short");
   }
-  std::vector<uint8_t> data;
   if (!unpack(bytes + kHeaderSize, available, encoding == 1, total, data)) {
     return fail(why, "picture data that stops short");
   }

@@ -27,8 +27,22 @@ struct RgbPicture {
 // Pictures larger than this many pixels are not decoded.
 inline constexpr uint64_t kMaxPicturePixels = 4u << 20;
 
+// What the header of a PCX file says of the memory decoding it takes: its pixels
+// (width * height * 3 bytes) and the bytes its lines unpack to. False when the header is not
+// one of a picture that decode_pcx decodes.
+struct PcxSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint64_t line_bytes = 0;
+};
+bool pcx_size(const uint8_t* bytes, size_t size, PcxSize& out);
+
 // Decodes a whole PCX file. Returns false with `why` set when the picture cannot be decoded
 // (not a PCX file, a form it does not know, data that stops short or a missing palette).
 bool decode_pcx(const uint8_t* bytes, size_t size, RgbPicture& picture, std::string& why);
+// The same with the room the picture's lines are unpacked into given, to be kept from one
+// picture to the next (as is the room of `picture`'s pixels).
+bool decode_pcx(const uint8_t* bytes, size_t size, RgbPicture& picture, std::string& why,
+                std::vector<uint8_t>& lines);
 
 }  // namespace qz::projectfile

@@ -20,9 +20,9 @@ namespace {
 
 constexpr const char* kHelp =
     "Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR] [--strict] "
-    "[--allow-outside]\n"
+    "[--allow-outside] [--no-cache]\n"
     "       projectfile serve DESCRIPTION.json|BASE [--port N] [--host ADDR] [--templates DIR] "
-    "[--strict] [--allow-outside]\n"
+    "[--strict] [--allow-outside] [--no-cache]\n"
     "       projectfile pack [--strict] DESCRIPTION.json BASE\n"
     "       projectfile dump BASE\n"
     "       projectfile new DIR\n"
@@ -48,7 +48,9 @@ constexpr const char* kHelp =
     "         when every step worked; an index.html that build did not make is\n"
     "         never replaced. The page carries only files from the folder of the\n"
     "         description or of BASE, unless --allow-outside is given; text\n"
-    "         fields with line ends are refused\n"
+    "         fields with line ends are refused. Encoded pictures are kept in\n"
+    "         $XDG_CACHE_HOME/qz (~/.cache/qz), up to $QZ_CACHE_MIB MiB (256);\n"
+    "         --no-cache encodes every picture anew and keeps none\n"
     "  serve  a live preview: builds as build does into a private folder, serves the\n"
     "         page on http://127.0.0.1:8000/ (--port N, 0 for a free port; --host ADDR\n"
     "         to be seen on the network), and rebuilds within a second of a change to\n"
@@ -189,8 +191,8 @@ int dump(const std::string& base, FileSystem& fs, std::ostream& out, std::ostrea
   return kStatusDone;
 }
 
-// build SOURCE OUTDIR [--templates DIR] [--strict] [--allow-outside]; the options may stand
-// anywhere after the command.
+// build SOURCE OUTDIR [--templates DIR] [--strict] [--allow-outside] [--no-cache]; the options
+// may stand anywhere after the command.
 int build(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& replacer,
           ProgramRunner* runner, std::ostream& out, std::ostream& err) {
   BuildRequest request;
@@ -217,6 +219,8 @@ int build(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& re
       request.strict = true;
     } else if (a == "--allow-outside") {
       request.allow_outside = true;
+    } else if (a == "--no-cache") {
+      request.no_cache = true;
     } else if (a.size() > 1 && a[0] == '-') {
       return usage_error(err, "unknown option '" + a + "'");
     } else {
@@ -281,6 +285,8 @@ int serve(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& re
       request.build.strict = true;
     } else if (a == "--allow-outside") {
       request.build.allow_outside = true;
+    } else if (a == "--no-cache") {
+      request.build.no_cache = true;
     } else if (a.size() > 1 && a[0] == '-') {
       return usage_error(err, "unknown option '" + a + "'");
     } else {

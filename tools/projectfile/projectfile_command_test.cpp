@@ -72,9 +72,9 @@ TEST(ProjectfileCommand, HelpGoesToStandardOutput) {
     EXPECT_EQ(
         r.out.rfind(
             "Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR] [--strict] "
-            "[--allow-outside]\n"
+            "[--allow-outside] [--no-cache]\n"
             "       projectfile serve DESCRIPTION.json|BASE [--port N] [--host ADDR] "
-            "[--templates DIR] [--strict] [--allow-outside]\n"
+            "[--templates DIR] [--strict] [--allow-outside] [--no-cache]\n"
             "       projectfile pack [--strict] DESCRIPTION.json BASE\n",
             0),
         0u)
