@@ -515,6 +515,8 @@ class Build {
       };
       step("Adding " + count(resources.pictures, "picture") + " and " +
            count(resources.documents, "document"));
+      // Room for all that follows at once: the page of many pictures is large.
+      page.reserve(page.size() + 2 + resources.lines.size() + 2 + kPageMarker.size());
       if (!page.empty() && page.back() != '\n') page += "\r\n";
       page += resources.lines;
     }

@@ -33,7 +33,7 @@ struct BuildRequest {
   // The page's move ends the run as a success (a signal from then on ends projectfile with
   // status 0); not so for the rebuilds of a preview, which goes on.
   bool marks_success = true;
-  bool no_cache = false;       // pictures encoded anew, without the cache of encoded pictures
+  bool no_cache = false;  // pictures encoded anew, without the cache of encoded pictures
 };
 
 // Returns the exit status: 0 built, 1 a command line that cannot be used, 2 a step failed.
