@@ -102,6 +102,7 @@ BENCH_BASE ?=
 bench: build
 	BENCH_BASE="$(BENCH_BASE)" bench/index_builders.sh $(BUILD)/bin
 	BENCH_BASE="$(BENCH_BASE)" bench/generator.sh $(BUILD)/bin
+	BENCH_BASE="$(BENCH_BASE)" bench/projectfile_build.sh $(BUILD)/bin
 
 clean:
 	rm -rf build build-asan build-release build-fuzz build-package
