@@ -9,6 +9,7 @@ command -v tmux >/dev/null 2>&1 || need="$need tmux"
 command -v ppmtopcx >/dev/null 2>&1 || need="$need netpbm"
 [ -f /usr/include/nlohmann/json.hpp ] || need="$need nlohmann-json3-dev"
 [ -f /usr/include/png.h ] || need="$need libpng-dev"
+[ -f /usr/include/openssl/evp.h ] || need="$need libssl-dev"
 # The package (make package) and the test of the installed tree: dpkg-shlibdeps and man.
 command -v dpkg-shlibdeps >/dev/null 2>&1 || need="$need dpkg-dev"
 command -v man >/dev/null 2>&1 || need="$need man-db"

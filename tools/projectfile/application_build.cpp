@@ -15,6 +15,7 @@
 #include "tools/projectfile/build_interrupts.h"
 #include "tools/projectfile/description_parser.h"
 #include "tools/projectfile/exit_status.h"
+#include "tools/projectfile/page_finish.h"
 #include "tools/projectfile/page_resources.h"
 #include "tools/projectfile/project_loader.h"
 #include "tools/projectfile/project_packer.h"
@@ -267,6 +268,7 @@ class Build {
       }
       show_warnings(parsed.warnings, request_.source);
       project_ = std::move(parsed.description);
+      page_options_ = std::move(parsed.page);
       std::string error;
       if (!pack_project(project_, staged_base_, fs_, replacer_, error)) {
         return fail("pack: " + error);
@@ -286,7 +288,9 @@ class Build {
       if (!load_project(fs_, staged_base_, loaded, error)) return fail(error);
       show_warnings(loaded.warnings, request_.source);
       project_ = std::move(loaded.description);
+      page_options_ = request_.page.value_or(PageOptions{});
     }
+    if (!page_options_.title) page_options_.title = default_page_title(request_.source);
     show_warnings(
         application_warnings(project_, fs_, run_folder_.string(),
                              "the folder the generator runs in (" + run_folder_.string() + ")"),
@@ -357,8 +361,7 @@ class Build {
       };
       step("Adding " + count(resources.pictures, "picture") + " and " +
            count(resources.documents, "document"));
-      if (!page.empty() && page.back() != '\n') page += "\r\n";
-      page += resources.lines;
+      page = finish_page(std::move(page), resources.lines, page_options_);
     }
 
     std::error_code ec;
@@ -444,6 +447,7 @@ class Build {
   stdfs::path run_folder_, outdir_, new_folder_, staging_;
   std::string base_name_, staged_base_, templates_, indexer_, generator_;
   ProjectDescription project_;
+  PageOptions page_options_;
 };
 
 }  // namespace

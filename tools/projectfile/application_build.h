@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "common/file_system.h"
 #include "tools/projectfile/file_replacer.h"
+#include "tools/projectfile/page_options.h"
 #include "tools/projectfile/program_runner.h"
 
 // projectfile build: from a description (or an existing project) to a generated HTML
@@ -15,7 +17,9 @@
 //      description (or of the project) so that icon, picture and document names are found as
 //      the author wrote them, with argv[0] set to TEMPLATES/generator, which makes the template
 //      folder the generator's program folder;
-//   4. add the pictures and document texts to the page and write OUTDIR/index.html.
+//   4. add the pictures and document texts to the page, finish it with the page options (the
+//      description's "page" object, or those of --page for a project) and write
+//      OUTDIR/index.html.
 // The new OUTDIR is made beside OUTDIR and put in its place only when it is complete; when a
 // step fails, OUTDIR stays as it was.
 namespace qz::projectfile {
@@ -25,6 +29,7 @@ struct BuildRequest {
   std::string outdir;
   std::string templates;       // empty: the HTML set beside the programs
   std::string program_folder;  // the folder of projectfile, where indexer and generator lie
+  std::optional<PageOptions> page = std::nullopt;  // for a project base name: those of --page
 };
 
 // Returns the exit status: 0 built, 1 a command line that cannot be used, 2 a step failed.

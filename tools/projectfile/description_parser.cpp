@@ -446,7 +446,7 @@ ParsedDescription parse_description(std::string_view json_text) {
   FieldChecker top("top level", out.errors);
   for (const auto& [key, value] : root.items()) {
     if (key != "settings" && key != "hierarchy" && key != "viewable_items" && key != "index" &&
-        key != kCommentKey) {
+        key != "page" && key != kCommentKey) {
       top.fault("unknown field " + Json(key).dump());
     }
   }
@@ -464,6 +464,7 @@ ParsedDescription parse_description(std::string_view json_text) {
   read_settings(settings, out);
   read_hierarchy(hierarchy_list, viewable_list.is_array() ? viewable_list.size() : 0, out);
   read_viewable_items(viewable_list, hierarchy_list, out);
+  if (const Json* page = find("page")) read_page_options(*page, out.page, out.errors);
   return out;
 }
 

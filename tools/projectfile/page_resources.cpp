@@ -79,8 +79,8 @@ class Collector {
       return;
     }
     out_.lines += "document=" + name + kLineEnd;
-    out_.lines +=
-        "text=" + base64(reinterpret_cast<const uint8_t*>(text.data()), text.size()) + kLineEnd;
+    out_.lines += (utf8_document(bytes.data(), bytes.size()) ? "utf8=" : "text=") +
+                  base64(reinterpret_cast<const uint8_t*>(text.data()), text.size()) + kLineEnd;
     ++out_.documents;
   }
 

@@ -1,10 +1,13 @@
 #include "tools/projectfile/projectfile_command.h"
 
+#include <optional>
+
 #include "common/project_files.h"
 #include "tools/projectfile/application_build.h"
 #include "tools/projectfile/application_checks.h"
 #include "tools/projectfile/description_parser.h"
 #include "tools/projectfile/description_writer.h"
+#include "tools/projectfile/page_options.h"
 #include "tools/projectfile/project_loader.h"
 #include "tools/projectfile/project_packer.h"
 
@@ -13,6 +16,7 @@ namespace {
 
 constexpr const char* kHelp =
     "Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]\n"
+    "                         [--page FILE.json]\n"
     "       projectfile pack DESCRIPTION.json BASE\n"
     "       projectfile dump BASE\n"
     "       projectfile --help\n"
@@ -36,6 +40,15 @@ constexpr const char* kHelp =
     "         nothing is written\n"
     "  dump   prints the three files, and the index BASE.qze when there is one, as a\n"
     "         JSON project description that pack turns back into the same files\n"
+    "\n"
+    "Page options, in the description's \"page\" object or, for build BASE, in the\n"
+    "JSON object of --page FILE.json: title (default: the file name of the\n"
+    "description or of BASE), lang (the BCP 47 language of the records' texts,\n"
+    "default en), idle_seconds (0, off, or 30 to 86400: after that long without a\n"
+    "key, click or touch the page offers to go back to its start screen), touch\n"
+    "(true: every button at least 44 x 44 pixels) and icon_labels (default true:\n"
+    "picture buttons show their item's name). dump cannot show them: they are\n"
+    "not in the project files.\n"
     "\n"
     "pack and build warn of what would break the application: an empty WBS code,\n"
     "two items with one code, an item whose parent code is absent, two items of\n"
@@ -139,15 +152,43 @@ int dump(const std::string& base, FileSystem& fs, std::ostream& out, std::ostrea
   return kStatusDone;
 }
 
-// build SOURCE OUTDIR [--templates DIR]; the option may stand anywhere after the command.
+// The page options of --page FILE.json; false (the faults said) when they cannot be used.
+bool read_page_file(FileSystem& fs, const std::string& name, PageOptions& options,
+                    std::ostream& err) {
+  std::string text;
+  if (!read_description(fs, name, text)) {
+    err << "projectfile: build: can't open " << name << "\n";
+    err.flush();
+    return false;
+  }
+  std::vector<std::string> errors;
+  parse_page_options(text, options, errors);
+  for (const auto& e : errors) err << "projectfile: " << name << ": " << e << "\n";
+  if (!errors.empty()) err << "projectfile: build: " << name << " holds no usable page options\n";
+  err.flush();
+  return errors.empty();
+}
+
+// build SOURCE OUTDIR [--templates DIR] [--page FILE.json]; the options may stand anywhere
+// after the command.
 int build(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& replacer,
           ProgramRunner* runner, std::ostream& out, std::ostream& err) {
   BuildRequest request;
   std::vector<std::string> operands;
   bool templates_given = false;
+  std::optional<std::string> page_file;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--templates" || a.rfind("--templates=", 0) == 0) {
+    if (a == "--page" || a.rfind("--page=", 0) == 0) {
+      if (page_file) return usage_error(err, "--page given twice");
+      if (a == "--page") {
+        if (++i == args.size()) return usage_error(err, "--page needs FILE.json");
+        page_file = args[i];
+      } else {
+        page_file = a.substr(7);
+      }
+      if (page_file->empty()) return usage_error(err, "--page needs FILE.json");
+    } else if (a == "--templates" || a.rfind("--templates=", 0) == 0) {
       if (templates_given) return usage_error(err, "--templates given twice");
       templates_given = true;
       if (a == "--templates") {
@@ -168,6 +209,17 @@ int build(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& re
   }
   request.source = operands[0];
   request.outdir = operands[1];
+  if (page_file && request.source.size() >= 5 &&
+      request.source.compare(request.source.size() - 5, 5, ".json") == 0) {
+    return usage_error(err,
+                       "--page is for build BASE; a description holds its page options in its "
+                       "\"page\" object");
+  }
+  if (page_file) {
+    PageOptions options;
+    if (!read_page_file(fs, *page_file, options, err)) return kStatusBadData;
+    request.page = std::move(options);
+  }
   if (!runner) return data_error(err, "build: programs cannot be run here");
   request.program_folder = own_program_folder();
   if (request.program_folder.empty()) {
