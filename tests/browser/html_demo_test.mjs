@@ -528,8 +528,8 @@ async function checkIdle(browser, dir, kiosk) {
   const dialogOpen = () => page.evaluate(() => document.getElementById('idle').open);
   await page.clock.runFor(40_000);
   check(!await dialogOpen(), 'idle: a page at rest on its start screen asks nothing');
-  await page.click('#stage [data-wbs="W"]');
-  await waitForScreen(page, 'PNL_W');
+  await page.click('#stage [data-wbs="Y"]');
+  await waitForScreen(page, 'PNL_Y');
   await page.clock.runFor(29_000);
   check(!await dialogOpen(), 'idle: 29 s after a click nothing happens');
   await page.clock.runFor(1_500);
@@ -551,18 +551,24 @@ async function checkIdle(browser, dir, kiosk) {
   await page.clock.runFor(10_000);
   check(await left() === before - 10, `idle: 10 s later 10 seconds fewer are left (${before}, then ${await left()})`);
   await page.keyboard.press('Escape');
-  check(!await dialogOpen() && await screenName(page) === 'PNL_W',
+  check(!await dialogOpen() && await screenName(page) === 'PNL_Y',
     'idle: a key closes the dialog and keeps the screen (Escape does not go back)');
   await page.clock.runFor(30_500);
   check(await dialogOpen(), 'idle: left alone again, the dialog opens again');
-  await page.mouse.click(5, 5);
-  check(!await dialogOpen() && await screenName(page) === 'PNL_W', 'idle: a click closes it and keeps the screen');
+  // A click where the dialog's backdrop covers a button of the screen.
+  const under = await page.evaluate(() => {
+    const r = document.querySelector('#stage [data-wbs="Y1"]').getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+  });
+  await page.mouse.click(under.x, under.y);
+  await page.clock.runFor(100);
+  check(!await dialogOpen() && await screenName(page) === 'PNL_Y',
+    'idle: a click closes it and keeps the screen (the button under it does nothing)');
+  await page.mouse.click(under.x, under.y);
+  await waitForScreen(page, 'PNL_Y1');
+  check(await screenName(page) === 'PNL_Y1', 'idle: the next click works as ever');
 
   // Left alone to the end: the page is read anew, as it was built meanwhile.
-  await page.keyboard.press('Home');
-  await waitForScreen(page, 'start_up');
-  await page.click('#stage [data-wbs="W"]');
-  await waitForScreen(page, 'PNL_W');
   await page.clock.runFor(30_500);
   check(await dialogOpen(), 'idle: the dialog opens a third time');
   kiosk.rebuild('Rebuilt kiosk');
