@@ -183,6 +183,7 @@ TEST(ProjectfileRefusal, HelpIsPrintedOnStandardOutput) {
   EXPECT_EQ(out.err, "");
   EXPECT_EQ(
       out.out.rfind("Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]\n"
+                    "                         [--page FILE.json]\n"
                     "       projectfile pack DESCRIPTION.json BASE\n"
                     "       projectfile dump BASE\n",
                     0),
