@@ -22,7 +22,8 @@ projectfile_pack:8192
 projectfile_dump:24576
 dos_names:256
 pcx_pictures:16384
-document_text:4096"
+document_text:4096
+page_finish:8192"
 
 mkdir -p "$BUILD/fuzz-artifacts"
 failed=""

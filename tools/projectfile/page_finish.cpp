@@ -10,7 +10,6 @@
 namespace qz::projectfile {
 namespace {
 
-constexpr std::string_view kPlainTextTag = "<plaintext";
 constexpr size_t npos = std::string::npos;
 
 // windows-1252 bytes 0x80 to 0x9F as the browser decodes them (the five unassigned ones as the
