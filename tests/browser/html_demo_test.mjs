@@ -248,6 +248,20 @@ async function checkDeskNavigation(page, app, routes) {
     check(await screenName(page) === asPage(hot.target.name),
       `hot key ${hot.key} on ${hot.screen.name} opens ${hot.target.name}`);
   }
+  // A window made narrow: the shown screen flows, with the focus where it was; made wide
+  // again, it stands on the stage.
+  await follow(page, routes.get('PNL_1'));
+  await page.keyboard.press('ArrowRight');
+  const before = await focused(page);
+  for (const size of [SIZES[1], DESK]) {
+    await page.setViewportSize({ width: size.width, height: size.height });
+    await settle(page);
+    const shown = await shownScreen(page);
+    check(shown.mode === (size === DESK ? 'stage' : 'flow'),
+      `PNL_1 at ${size.width} x ${size.height} after a resize: ${shown.mode}`);
+    check((await focused(page)).item === before.item, `the focus stays on item ${before.item}`);
+    await checkScreen(page, app, 'PNL_1', textLabel);
+  }
 }
 
 // Screens of the sample and the fixture whose labels the zoom and the text spacing are
