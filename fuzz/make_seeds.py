@@ -216,6 +216,17 @@ def main():
     write("document_text", "tabs", b"a\tb\r\n\t\tc\x82\rd\n\x1aafter")
     write("document_text", "nul", b"text\0binary")
 
+    # page_finish: a page as the HTML set makes it (CR LF, a script that speaks of the tag),
+    # one of other markup, one without the tag; each with a title after the separator.
+    page = (b'<!DOCTYPE html>\r\n<html lang="en">\r\n<head>\r\n<meta charset="windows-1252">\r\n'
+            b'<title>Generated application</title>\r\n<style>\r\nbody { margin: 0; }\r\n</style>\r\n'
+            b'<script>\r\n// "<plaintext hidden>" ends the markup\r\n</script>\r\n</head>\r\n<body>\r\n'
+            b'<!-- a comment --><plaintext hidden>\r\napp=qz\r\nscreen=start_up\r\n')
+    write("page_finish", "template", page + SEP + "Caf\u00e9 & <Hafen>".encode())
+    write("page_finish", "other", b"<HTML dir=ltr lang='x'><head><meta charset=utf-8><title>a"
+          b"</title><script src=x></script><STYLE>a{}</STYLE><plaintext>" + SEP + b"\xff\xc3")
+    write("page_finish", "plain", b"no markup at all\r\n" + SEP)
+
 
 if __name__ == "__main__":
     main()

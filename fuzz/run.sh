@@ -23,7 +23,8 @@ projectfile_dump:24576
 dos_names:256
 pcx_pictures:16384
 document_text:4096
-imported_pictures:16384"
+imported_pictures:16384
+page_finish:8192"
 
 mkdir -p "$BUILD/fuzz-artifacts"
 failed=""

@@ -3,6 +3,7 @@
 // of which names the step, ends with status 2 and leaves OUTDIR as it was. Each run has a
 // temporary folder of its own (TMPDIR), so that a staging folder left behind is seen.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -247,6 +248,117 @@ TEST(ProjectfileBuild, OnlyThePageIsReplaced) {
   ASSERT_EQ(nested.status, 0) << nested.err;
   EXPECT_EQ(names_in(p.work + "/site"), std::vector<std::string>{"index.html"});
   EXPECT_EQ(p.page("work/site"), p.page());
+}
+
+// The text of the page's first element `name` (script or style), as the browser reads it:
+// LF line ends.
+std::string element_text(const std::string& page, const std::string& name) {
+  const size_t open = page.find("<" + name + ">");
+  const size_t close = page.find("</" + name + ">");
+  if (open == std::string::npos || close == std::string::npos) return "";
+  std::string text = page.substr(open + name.size() + 2, close - open - name.size() - 2);
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i] == '\r' ? '\n' : text[i];
+  }
+  return out;
+}
+
+std::string sha256_base64(const std::string& text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
+  unsigned char encoded[4 * EVP_MAX_MD_SIZE];
+  const int n = EVP_EncodeBlock(encoded, digest, static_cast<int>(size));
+  return std::string(reinterpret_cast<char*>(encoded), static_cast<size_t>(n));
+}
+
+// The page is finished for the browser: the title and language of the page options (the file
+// name and English without them), a policy that allows its script and style by their hashes,
+// and the options as data lines at its end.
+TEST(ProjectfileBuild, ThePageOptionsFinishThePage) {
+  Project p;
+  const Outcome plain =
+      run_in(p.work, program_path("projectfile"), {"build", "cafe.json", "../out"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::string page = p.page();
+  EXPECT_NE(page.find("\r\n<title>cafe</title>\r\n"), std::string::npos);
+  EXPECT_NE(page.find("<html lang=\"en\">\r\n"), std::string::npos);
+  const std::string policy =
+      "<meta charset=\"windows-1252\">\r\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\""
+      "default-src 'none'; script-src 'sha256-" +
+      sha256_base64(element_text(page, "script")) + "'; style-src 'sha256-" +
+      sha256_base64(element_text(page, "style")) +
+      "'; img-src data:; base-uri 'none'; form-action 'none'\">\r\n";
+  EXPECT_NE(page.find(policy), std::string::npos) << page.substr(0, 600);
+  EXPECT_EQ(page.substr(page.size() - 38), "idleseconds=0\r\ntouch=0\r\niconlabels=1\r\n");
+
+  std::string description = read_file(p.work + "/cafe.json");
+  description.insert(description.rfind('}'),
+                     R"(, "page": {"title": "Caf\u00e9 & <Hafen>", "lang": "de", "idle_seconds": 90,
+                       "touch": true, "icon_labels": false})");
+  write_file(p.work + "/kiosk.json", description);
+  const Outcome kiosk =
+      run_in(p.work, program_path("projectfile"), {"build", "kiosk.json", "../k"});
+  ASSERT_EQ(kiosk.status, 0) << kiosk.err;
+  const std::string finished = p.page("k");
+  EXPECT_NE(finished.find("\r\n<title>Caf&#xE9; &amp; &lt;Hafen&gt;</title>\r\n"),
+            std::string::npos);
+  EXPECT_NE(finished.find("<html lang=\"de\">\r\n"), std::string::npos);
+  EXPECT_EQ(finished.substr(finished.size() - 39), "idleseconds=90\r\ntouch=1\r\niconlabels=0\r\n");
+  // Nothing else differs: the generator's lines and the pictures and documents are the same.
+  const auto without_options = [](std::string text) {
+    text = text.substr(0, text.rfind("idleseconds="));
+    const size_t title = text.find("<title>");
+    text.erase(title, text.find("</title>") - title);
+    const size_t lang = text.find("<html lang=");
+    return text.erase(lang, text.find('>', lang) - lang);
+  };
+  EXPECT_EQ(without_options(finished), without_options(page));
+}
+
+// For a project base name the options come from --page; without it, the title is the base
+// name.
+TEST(ProjectfileBuild, ThePageFileOfABaseName) {
+  Project p;
+  ASSERT_EQ(run_in(p.work, program_path("projectfile"), {"pack", "cafe.json", "museum"}).status, 0);
+  write_file(p.work + "/kiosk.json", R"({"title": "Kiosk", "touch": true, "comment": "hall"})");
+  const Outcome r = run_in(p.work, program_path("projectfile"),
+                           {"build", "museum", "--page", "kiosk.json", "../out"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(p.page().find("<title>Kiosk</title>"), std::string::npos);
+  EXPECT_NE(p.page().find("\r\ntouch=1\r\n"), std::string::npos);
+  const Outcome plain =
+      run_in(p.work, program_path("projectfile"), {"build", "museum", "../plain"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(p.page("plain").find("<title>museum</title>"), std::string::npos);
+
+  write_file(p.work + "/kiosk.json", R"({"touch": "yes"})");
+  const Outcome bad = run_in(p.work, program_path("projectfile"),
+                             {"build", "museum", "--page", "kiosk.json", "../out"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err,
+            "projectfile: kiosk.json: page: touch: true or false expected, got \"yes\"\n"
+            "projectfile: build: kiosk.json holds no usable page options\n");
+  EXPECT_NE(p.page().find("<title>Kiosk</title>"), std::string::npos) << "OUTDIR stays as it was";
+}
+
+// A fault in the description's page options stops the build before anything is made.
+TEST(ProjectfileBuild, AFaultyPageOptionStopsTheBuild) {
+  Project p;
+  std::string description = read_file(p.work + "/cafe.json");
+  description.insert(description.rfind('}'), R"(, "page": {"idle_seconds": 10})");
+  write_file(p.work + "/cafe.json", description);
+  const Outcome r = run_in(p.work, program_path("projectfile"), {"build", "cafe.json", "../out"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "projectfile: cafe.json: page: idle_seconds: 0 (off) or from 30 to 86400 expected, "
+            "got 10\n"
+            "projectfile: build: pack: cafe.json is not a usable description\n"
+            "projectfile: build: ../out is left as it was\n");
+  EXPECT_FALSE(fs::exists(p.dir.file("out")));
 }
 
 TEST(ProjectfileBuild, AnotherTemplateFolderIsUsedWithoutWritingIntoIt) {

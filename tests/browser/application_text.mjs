@@ -111,17 +111,33 @@ export function childScreen(app, item) {
 }
 
 // A document's text as its screen shows it, read independently of projectfile: a Ctrl-Z ends
-// it, CR LF and LF end lines, tabs go to every 8th column, every other byte is its code page
-// 437 character. Null when the file is not text (a NUL byte, or more than 1 MB).
+// it, CR LF and LF end lines, tabs go to every 8th column; a text that is well-formed UTF-8
+// with a character of more than one byte is UTF-8 (its tabs counting characters), in any other
+// every byte is its code page 437 character. Null when the file is not text (a NUL byte, or
+// more than 1 MB).
 export function documentShown(bytes) {
   if (bytes.length > 1 << 20 || bytes.includes(0)) return null;
   const end = bytes.indexOf(0x1a);
-  const text = bytes.subarray(0, end < 0 ? bytes.length : end).toString('latin1').replace(/\r\n/g, '\n');
+  const kept = bytes.subarray(0, end < 0 ? bytes.length : end);
+  let utf8 = null;
+  try {
+    utf8 = new TextDecoder('utf-8', { fatal: true }).decode(kept);
+  } catch {
+    // not UTF-8
+  }
+  const multibyte = kept.some((b) => b >= 0x80);
+  const text = (utf8 !== null && multibyte ? utf8 : kept.toString('latin1')).replace(/\r\n/g, '\n');
   return text.split('\n').map((line) => {
     let out = '';
+    let column = 0;
     for (const ch of line) {
-      if (ch === '\t') out += ' '.repeat(8 - (out.length % 8));
-      else out += asShown(ch);
+      if (ch === '\t') {
+        out += ' '.repeat(8 - (column % 8));
+        column += 8 - (column % 8);
+      } else {
+        out += utf8 !== null && multibyte ? ch : asShown(ch);
+        column++;
+      }
     }
     return out;
   }).join('\n');

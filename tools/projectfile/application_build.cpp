@@ -24,6 +24,7 @@
 #include "tools/projectfile/data_file.h"
 #include "tools/projectfile/description_parser.h"
 #include "tools/projectfile/exit_status.h"
+#include "tools/projectfile/page_finish.h"
 #include "tools/projectfile/page_resources.h"
 #include "tools/projectfile/picture_cache.h"
 #include "tools/projectfile/project_loader.h"
@@ -361,6 +362,7 @@ class Build {
       }
       show_warnings(parsed.warnings);
       project_ = std::move(parsed.description);
+      page_options_ = std::move(parsed.page);
       if (!strict_stop()) return false;
       std::string error;
       if (!pack_project(project_, staged_base_, fs_, replacer_, error)) {
@@ -384,7 +386,9 @@ class Build {
       if (!load_project(fs_, staged_base_, loaded, error)) return fail(error);
       show_warnings(loaded.warnings);
       project_ = std::move(loaded.description);
+      page_options_ = request_.page.value_or(PageOptions{});
     }
+    if (!page_options_.title) page_options_.title = default_page_title(request_.source);
     show_warnings(
         application_warnings(project_, fs_, run_folder_.string(),
                              "the folder the generator runs in (" + run_folder_.string() + ")"));
@@ -515,10 +519,7 @@ class Build {
       };
       step("Adding " + count(resources.pictures, "picture") + " and " +
            count(resources.documents, "document"));
-      // Room for all that follows at once: the page of many pictures is large.
-      page.reserve(page.size() + 2 + resources.lines.size() + 2 + kPageMarker.size());
-      if (!page.empty() && page.back() != '\n') page += "\r\n";
-      page += resources.lines;
+      page = finish_page(std::move(page), resources.lines, page_options_);
     }
     if (!page.empty() && page.back() != '\n') page += "\r\n";
     page += kPageMarker;
@@ -633,6 +634,7 @@ class Build {
   std::string temporary_page_;  // the finished page before its move; removed if not moved
   bool made_outdir_ = false;    // OUTDIR did not exist: removed again when no page comes
   bool page_in_place_ = false;  // the moment the build has worked
+  PageOptions page_options_;  // the description's, or those of --page
 };
 
 }  // namespace

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "common/file_system.h"
 #include "tools/projectfile/file_replacer.h"
+#include "tools/projectfile/page_options.h"
 #include "tools/projectfile/program_runner.h"
 
 // projectfile build: from a description (or an existing project) to a generated HTML
@@ -15,8 +17,10 @@
 //      description (or of the project) so that icon, picture and document names are found as
 //      the author wrote them, with argv[0] set to TEMPLATES/generator, which makes the template
 //      folder the generator's program folder;
-//   4. add the pictures and document texts to the page, write it under a temporary name inside
-//      OUTDIR (made when it does not exist) and move it onto OUTDIR/index.html.
+//   4. add the pictures and document texts to the page, finish it with the page options (the
+//      description's "page" object, or those of --page for a project), write it under a
+//      temporary name inside OUTDIR (made when it does not exist) and move it onto
+//      OUTDIR/index.html.
 // Only OUTDIR/index.html is replaced, and only when it is a page build made; nothing else in
 // OUTDIR is read, moved or removed. When a step fails, OUTDIR stays as it was. The page is
 // built only from text fields without line ends, and carries only files from the folder of the
@@ -34,6 +38,7 @@ struct BuildRequest {
   // status 0); not so for the rebuilds of a preview, which goes on.
   bool marks_success = true;
   bool no_cache = false;  // pictures encoded anew, without the cache of encoded pictures
+  std::optional<PageOptions> page = std::nullopt;  // for a project base name: those of --page
 };
 
 // Returns the exit status: 0 built, 1 a command line that cannot be used, 2 a step failed.

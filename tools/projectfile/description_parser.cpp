@@ -642,8 +642,8 @@ ParsedDescription parse_description(std::string_view json_text) {
     return out;
   }
   FieldChecker top("top level", "", places, out);
-  static const std::vector<std::string_view> kTopLevel = {"settings", "hierarchy", "viewable_items",
-                                                          "index",    kCommentKey, kSchemaKey};
+  static const std::vector<std::string_view> kTopLevel = {
+      "settings", "hierarchy", "viewable_items", "index", "page", kCommentKey, kSchemaKey};
   for (const auto& [key, value] : root.items()) {
     if (std::find(kTopLevel.begin(), kTopLevel.end(), key) == kTopLevel.end()) {
       top.fault_at(key, unknown_field(key, kTopLevel));
@@ -663,6 +663,11 @@ ParsedDescription parse_description(std::string_view json_text) {
   read_settings(settings, places, out);
   read_hierarchy(hierarchy_list, viewable_list.is_array() ? viewable_list.size() : 0, places, out);
   read_viewable_items(viewable_list, hierarchy_list, places, out);
+  if (const Json* page = find("page")) {
+    read_page_options(*page, out.page, out.errors);
+    // The page's faults are placed at its key.
+    while (out.error_places.size() < out.errors.size()) out.error_places.push_back(places.at("page"));
+  }
   return out;
 }
 

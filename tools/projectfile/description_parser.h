@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/projectfile/page_options.h"
 #include "tools/projectfile/project_description.h"
 
 // Reads a JSON project description and checks every field against its record field: text
@@ -11,7 +12,8 @@
 // fills its field has no NUL, as the programs read it; a WBS code the index builders index has
 // their own limits),
 // integers their type, `viewable_number` must not point past the viewable items, and the
-// screen must be at least 8 pixels wide and high.
+// screen must be at least 8 pixels wide and high. An optional top-level "page" object holds
+// the page options (page_options.h).
 namespace qz::projectfile {
 
 // A place in the description's text: line and column from 1 (the column counts bytes), or
@@ -32,6 +34,9 @@ struct ParsedDescription {
   // Values that fit their fields but that the generator takes for a damaged record: an
   // `item_number` that is not the item's position, `flags` with bit 0x40 set.
   std::vector<std::string> warnings;
+  // The top-level "page" object: how the HTML page presents the application (not part of
+  // the project files).
+  PageOptions page;
 };
 
 ParsedDescription parse_description(std::string_view json_text);

@@ -255,6 +255,11 @@ TEST(DescriptionParser, RefusalsNameTheItemAndTheField) {
                                    "hierarchy": {"wbs": "1"}})",
        "hierarchy: an array expected, got an object"},
       {"top level not an object", "[]", "top level: an object expected, got an array"},
+      {"a page option of the wrong kind", R"({"hierarchy": [], "page": {"touch": "yes"}})",
+       R"(page: touch: true or false expected, got "yes")"},
+      {"a page option given twice", R"({"page": {"lang": "de", "lang": "fr"}})",
+       R"(page: field "lang" given twice)"},
+      {"page not an object", R"({"page": ["title"]})", "page: an object expected, got an array"},
       {"not JSON", "{\"hierarchy\": [}",
        "not valid JSON: parse error at line 1, column 16: syntax error while parsing value - "
        "unexpected '}'; expected '[', '{', or a literal"},
@@ -318,6 +323,26 @@ TEST(DescriptionParser, FaultsArePlacedAtTheirField) {
   ASSERT_EQ(cut.errors.size(), 1u);
   EXPECT_EQ(cut.error_places[0].line, 2u);
   EXPECT_EQ(cut.error_places[0].column, 11u);
+}
+
+// The page options stand beside the project: what the project files hold is the same with
+// them or without.
+TEST(DescriptionParser, ReadsThePageObject) {
+  const auto with = parse_description(R"({"hierarchy": [{"wbs": "1"}],
+    "page": {"title": "Harbour", "lang": "nl", "idle_seconds": 300, "touch": true,
+             "icon_labels": false, "comment": "the kiosk in the hall"}})");
+  ASSERT_TRUE(with.errors.empty()) << with.errors[0];
+  EXPECT_EQ(with.page.title, "Harbour");
+  EXPECT_EQ(with.page.lang, "nl");
+  EXPECT_EQ(with.page.idle_seconds, 300);
+  EXPECT_TRUE(with.page.touch);
+  EXPECT_FALSE(with.page.icon_labels);
+  const auto without = parse_description(R"({"hierarchy": [{"wbs": "1"}]})");
+  ASSERT_TRUE(without.errors.empty());
+  EXPECT_FALSE(without.page.title.has_value());
+  EXPECT_EQ(without.page.idle_seconds, 0);
+  EXPECT_EQ(with.description.hierarchy.size(), without.description.hierarchy.size());
+  EXPECT_EQ(with.description.hierarchy[0].wbs, without.description.hierarchy[0].wbs);
 }
 
 TEST(DescriptionParser, EveryFaultIsReportedInOrder) {

@@ -92,7 +92,9 @@ class Collector {
       ready("", "document " + quoted(name) + ": not text (it holds NUL bytes)");
       return;
     }
-    std::string lines = "document=" + name + kLineEnd + "text=";
+    // A UTF-8 document travels as UTF-8 ("utf8="), any other as code page 437 ("text=").
+    std::string lines = "document=" + name + kLineEnd +
+                        (utf8_document(bytes.data(), bytes.size()) ? "utf8=" : "text=");
     append_base64(lines, reinterpret_cast<const uint8_t*>(text.data()), text.size());
     lines += kLineEnd;
     ready(std::move(lines), "");

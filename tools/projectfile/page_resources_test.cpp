@@ -84,6 +84,26 @@ TEST(PageResources, PicturesAndDocumentsBecomeDataLinesOnceEach) {
   EXPECT_NE(r.lines.find("\r\ndocument=READ.ME\r\ntext=aGkgICAgICAhCg==\r\n"), std::string::npos);
 }
 
+// A UTF-8 document travels as utf8= (the page shows it as UTF-8), any other as text=.
+TEST(PageResources, AUtf8DocumentIsMarkedAsSuch) {
+  ProjectDescription project;
+  project.hierarchy = {item("1", 1, ""), item("2", 2, "")};
+  ViewableRecord utf8, dos;
+  utf8.pathname = "CAFE.TXT";
+  dos.pathname = "DOS.TXT";
+  project.viewable_items = {utf8, dos};
+  Files f;
+  f.files["CAFE.TXT"] = {'C', 'a', 'f', 0xC3, 0xA9, '\t', '!'};
+  f.files["DOS.TXT"] = {'C', 'a', 'f', 0x82};
+  const PageResources r = page_resources(project, "", f.reader());
+  EXPECT_EQ(r.documents, 2u);
+  // "Caf\xC3\xA9" and four blanks: the tab goes to column 8 counting characters, not bytes.
+  EXPECT_NE(r.lines.find("\r\ndocument=CAFE.TXT\r\nutf8=Q2Fmw6kgICAgIQ==\r\n"), std::string::npos)
+      << r.lines;
+  EXPECT_NE(r.lines.find("\r\ndocument=DOS.TXT\r\ntext=Q2Fmgg==\r\n"), std::string::npos)
+      << r.lines;
+}
+
 TEST(PageResources, WhatCannotBeShownIsNotedAndLeftOut) {
   ProjectDescription project;
   project.hierarchy = {item("1", 0, "GONE"), item("2", 0, "BAD.PCC"), item("3", 1, ""),

@@ -1,6 +1,7 @@
 #include "tools/projectfile/projectfile_command.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "common/project_files.h"
 #include "tools/projectfile/application_build.h"
@@ -9,6 +10,7 @@
 #include "tools/projectfile/description_schema.h"
 #include "tools/projectfile/description_writer.h"
 #include "tools/projectfile/folder_import.h"
+#include "tools/projectfile/page_options.h"
 #include "tools/projectfile/project_loader.h"
 #include "tools/projectfile/project_packer.h"
 #include "tools/projectfile/serve_command.h"
@@ -19,10 +21,12 @@ namespace qz::projectfile {
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR] [--strict] "
-    "[--allow-outside] [--no-cache]\n"
-    "       projectfile serve DESCRIPTION.json|BASE [--port N] [--host ADDR] [--templates DIR] "
-    "[--strict] [--allow-outside] [--no-cache]\n"
+    "Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]\n"
+    "                         [--page FILE.json] [--strict] [--allow-outside]\n"
+    "                         [--no-cache]\n"
+    "       projectfile serve DESCRIPTION.json|BASE [--port N] [--host ADDR]\n"
+    "                         [--templates DIR] [--page FILE.json] [--strict]\n"
+    "                         [--allow-outside] [--no-cache]\n"
     "       projectfile pack [--strict] DESCRIPTION.json BASE\n"
     "       projectfile dump BASE\n"
     "       projectfile new DIR\n"
@@ -73,6 +77,15 @@ constexpr const char* kHelp =
     "         folders are replaced only with --force\n"
     "  schema prints the JSON Schema of descriptions, for editors (installed as\n"
     "         share/qz/description.schema.json)\n"
+    "\n"
+    "Page options, in the description's \"page\" object or, for build BASE, in the\n"
+    "JSON object of --page FILE.json: title (default: the file name of the\n"
+    "description or of BASE), lang (the BCP 47 language of the records' texts,\n"
+    "default en), idle_seconds (0, off, or 30 to 86400: after that long without a\n"
+    "key, click or touch the page offers to go back to its start screen), touch\n"
+    "(true: every button at least 44 x 44 pixels) and icon_labels (default true:\n"
+    "picture buttons show their item's name). dump cannot show them: they are\n"
+    "not in the project files.\n"
     "\n"
     "pack and build warn of what would break the application: an empty WBS code,\n"
     "two items with one code, an item whose parent code is absent, two items of\n"
@@ -191,20 +204,48 @@ int dump(const std::string& base, FileSystem& fs, std::ostream& out, std::ostrea
   return kStatusDone;
 }
 
-// build SOURCE OUTDIR [--templates DIR] [--strict] [--allow-outside] [--no-cache]; the options
-// may stand anywhere after the command.
+// The page options of --page FILE.json; false (the faults said) when they cannot be used.
+bool read_page_file(FileSystem& fs, const std::string& name, PageOptions& options,
+                    std::ostream& err) {
+  std::string text;
+  const WholeFile read = read_whole_file(fs, name, kMaxDescriptionBytes, text);
+  if (read != WholeFile::kRead) {
+    err << "projectfile: build: " << whole_file_fault(name, read, kMaxDescriptionBytes) << "\n";
+    err.flush();
+    return false;
+  }
+  std::vector<std::string> errors;
+  parse_page_options(text, options, errors);
+  for (const auto& e : errors) err << "projectfile: " << name << ": " << e << "\n";
+  if (!errors.empty()) err << "projectfile: build: " << name << " holds no usable page options\n";
+  err.flush();
+  return errors.empty();
+}
+
+// build SOURCE OUTDIR [--templates DIR] [--page FILE.json] [--strict] [--allow-outside]
+// [--no-cache]; the options may stand anywhere after the command, up to "--".
 int build(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& replacer,
           ProgramRunner* runner, std::ostream& out, std::ostream& err) {
   BuildRequest request;
   std::vector<std::string> operands;
   bool templates_given = false;
   bool options_ended = false;
+  std::optional<std::string> page_file;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (options_ended) {
       operands.push_back(a);
     } else if (a == "--") {
       options_ended = true;
+    } else if (a == "--page" || a.rfind("--page=", 0) == 0) {
+      if (page_file) return usage_error(err, "--page given twice");
+      if (a == "--page") {
+        if (++i == args.size()) return usage_error(err, "--page needs FILE.json");
+        page_file = args[i];
+      } else {
+        page_file = a.substr(7);
+      }
+      if (page_file->empty()) return usage_error(err, "--page needs FILE.json");
     } else if (a == "--templates" || a.rfind("--templates=", 0) == 0) {
       if (templates_given) return usage_error(err, "--templates given twice");
       templates_given = true;
@@ -232,6 +273,16 @@ int build(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& re
   }
   request.source = operands[0];
   request.outdir = operands[1];
+  if (page_file && is_description_name(request.source)) {
+    return usage_error(err,
+                       "--page is for build BASE; a description holds its page options in its "
+                       "\"page\" object");
+  }
+  if (page_file) {
+    PageOptions options;
+    if (!read_page_file(fs, *page_file, options, err)) return kStatusBadData;
+    request.page = std::move(options);
+  }
   if (!runner) return data_error(err, "build: programs cannot be run here");
   request.program_folder = own_program_folder();
   if (request.program_folder.empty()) {
@@ -240,11 +291,13 @@ int build(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& re
   return build_application(request, fs, replacer, *runner, out, err);
 }
 
-// serve SOURCE [--port N] [--host ADDR] [--templates DIR] [--strict] [--allow-outside]
+// serve SOURCE [--port N] [--host ADDR] [--templates DIR] [--page FILE.json] [--strict]
+// [--allow-outside] [--no-cache]
 int serve(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& replacer,
           ProgramRunner* runner, std::ostream& out, std::ostream& err) {
   ServeRequest request;
   std::vector<std::string> operands;
+  std::optional<std::string> page_file;
   bool options_ended = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -281,6 +334,10 @@ int serve(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& re
       if (!value("--templates", request.build.templates)) {
         return usage_error(err, "--templates needs DIR");
       }
+    } else if (is("--page")) {
+      if (page_file) return usage_error(err, "--page given twice");
+      page_file.emplace();
+      if (!value("--page", *page_file)) return usage_error(err, "--page needs FILE.json");
     } else if (a == "--strict") {
       request.build.strict = true;
     } else if (a == "--allow-outside") {
@@ -295,6 +352,16 @@ int serve(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& re
   }
   if (operands.size() != 1) return usage_error(err, "serve needs DESCRIPTION.json or BASE");
   request.build.source = operands[0];
+  if (page_file && is_description_name(request.build.source)) {
+    return usage_error(err,
+                       "--page is for serve BASE; a description holds its page options in its "
+                       "\"page\" object");
+  }
+  if (page_file) {
+    PageOptions options;
+    if (!read_page_file(fs, *page_file, options, err)) return kStatusBadData;
+    request.build.page = std::move(options);
+  }
   if (!runner) return data_error(err, "serve: programs cannot be run here");
   request.build.program_folder = own_program_folder();
   if (request.build.program_folder.empty()) {

@@ -10,7 +10,7 @@
 #include "tools/projectfile/program_runner.h"
 
 // The command line of projectfile:
-//   projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]
+//   projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR] [--page FILE.json]
 //                                            makes the HTML application OUTDIR/index.html
 //   projectfile pack DESCRIPTION.json BASE   writes BASE.qzh, BASE.qzv and BASE.qzg
 //   projectfile dump BASE                    prints the project as a JSON description

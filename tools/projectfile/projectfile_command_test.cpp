@@ -49,6 +49,11 @@ TEST(ProjectfileCommand, WrongCommandLinesEndWithStatus1) {
       {{"build", "d.json", "out", "--templates="}, "--templates needs DIR"},
       {{"build", "--templates", "a", "d.json", "out", "--templates=b"}, "--templates given twice"},
       {{"build", "d.json", "out", "-t"}, "unknown option '-t'"},
+      {{"build", "p", "out", "--page"}, "--page needs FILE.json"},
+      {{"build", "p", "out", "--page="}, "--page needs FILE.json"},
+      {{"build", "--page", "a.json", "p", "out", "--page=b.json"}, "--page given twice"},
+      {{"build", "d.json", "out", "--page", "kiosk.json"},
+       "--page is for build BASE; a description holds its page options in its \"page\" object"},
   };
   for (const auto& c : cases) {
     MemoryFileSystem fs;
@@ -61,6 +66,71 @@ TEST(ProjectfileCommand, WrongCommandLinesEndWithStatus1) {
   }
 }
 
+// The file of --page is read before anything is built: a file that cannot be read or holds
+// faults ends the build with status 2; one that can be used goes on to the build, which here
+// cannot run programs.
+TEST(ProjectfileCommand, ThePageFileOfABuild) {
+  struct Case {
+    const char* name;
+    const char* file;  // nullptr: none
+    std::string err;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, "projectfile: build: can't open kiosk.json\n"},
+      {"faults", R"({"touch": "yes", "idle_seconds": 10})",
+       "projectfile: kiosk.json: page: touch: true or false expected, got \"yes\"\n"
+       "projectfile: kiosk.json: page: idle_seconds: 0 (off) or from 30 to 86400 expected, got "
+       "10\n"
+       "projectfile: build: kiosk.json holds no usable page options\n"},
+      // (What follows "not valid JSON: " is the JSON library's own account.)
+      {"not JSON", "{touch", "projectfile: kiosk.json: not valid JSON: "},
+      {"usable", R"({"touch": true, "title": "Kiosk"})",
+       "projectfile: build: programs cannot be run here\n"},
+  };
+  for (const auto& c : cases) {
+    MemoryFileSystem fs;
+    if (c.file) fs.files["kiosk.json"] = c.file;
+    const CommandRun r = run(fs, {"build", "museum", "out", "--page=kiosk.json"});
+    EXPECT_EQ(r.status, 2) << c.name;
+    if (c.err.back() == '\n') {
+      EXPECT_EQ(r.err, c.err) << c.name;
+    } else {
+      EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+      const std::string last = "\nprojectfile: build: kiosk.json holds no usable page options\n";
+      EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), last.size())), last) << r.err;
+    }
+    EXPECT_EQ(r.out, "") << c.name;
+  }
+}
+
+// A description's page options are checked by pack as by build, though pack writes none of
+// them (the project files have no place for them).
+TEST(ProjectfileCommand, PackChecksThePageOptions) {
+  MemoryFileSystem fs;
+  fs.files["d.json"] = R"({"hierarchy": [{"wbs": "1"}], "page": {"lang": "en GB"}})";
+  const CommandRun bad = run(fs, {"pack", "d.json", "p"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err,
+            "projectfile: d.json: page: lang: a BCP 47 language tag such as \"en\", \"de\" or "
+            "\"pt-BR\" expected, got \"en GB\"\n");
+  fs.files["d.json"] = R"({"hierarchy": [{"wbs": "1"}], "page": {"lang": "en-GB", "touch": true}})";
+  const CommandRun good = run(fs, {"pack", "d.json", "p"});
+  EXPECT_EQ(good.status, 0) << good.err;
+  fs.files["e.json"] = R"({"hierarchy": [{"wbs": "1"}]})";
+  ASSERT_EQ(run(fs, {"pack", "e.json", "q"}).status, 0);
+  for (const char* ext : {".qzh", ".qzv", ".qzg"}) {
+    EXPECT_EQ(fs.files[std::string("p") + ext], fs.files[std::string("q") + ext]) << ext;
+  }
+}
+
+// Every line of the help fits 80 columns.
+TEST(ProjectfileCommand, TheHelpFitsEightyColumns) {
+  MemoryFileSystem fs;
+  const CommandRun r = run(fs, {"--help"});
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
 TEST(ProjectfileCommand, HelpGoesToStandardOutput) {
   for (const auto& args : {std::vector<std::string>{"--help"},
                            {"pack", "--help"},
@@ -71,10 +141,12 @@ TEST(ProjectfileCommand, HelpGoesToStandardOutput) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(
         r.out.rfind(
-            "Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR] [--strict] "
-            "[--allow-outside] [--no-cache]\n"
-            "       projectfile serve DESCRIPTION.json|BASE [--port N] [--host ADDR] "
-            "[--templates DIR] [--strict] [--allow-outside] [--no-cache]\n"
+            "Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]\n"
+            "                         [--page FILE.json] [--strict] [--allow-outside]\n"
+            "                         [--no-cache]\n"
+            "       projectfile serve DESCRIPTION.json|BASE [--port N] [--host ADDR]\n"
+            "                         [--templates DIR] [--page FILE.json] [--strict]\n"
+            "                         [--allow-outside] [--no-cache]\n"
             "       projectfile pack [--strict] DESCRIPTION.json BASE\n",
             0),
         0u)
