@@ -38,8 +38,8 @@ $PF b                                           => build
 $PF build ''                                    => Museum OTHER.JSON cafe my.json sub?dir tpl
 $PF build my.json ''                            => sub?dir tpl
 $PF build my.json out ''                        =>
-$PF build --                                    => --allow-outside --help --no-cache --strict --templates
-$PF serve --                                    => --allow-outside --help --host --no-cache --port --strict --templates
+$PF build --                                    => --allow-outside --help --no-cache --page --strict --templates
+$PF serve --                                    => --allow-outside --help --host --no-cache --page --port --strict --templates
 $PF serve ''                                    => Museum OTHER.JSON cafe my.json sub?dir tpl
 $PF build --templates ''                        => sub?dir tpl
 $PF build --templates = t                       => tpl

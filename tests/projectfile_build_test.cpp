@@ -293,7 +293,8 @@ TEST(ProjectfileBuild, ThePageOptionsFinishThePage) {
       sha256_base64(element_text(page, "style")) +
       "'; img-src data:; base-uri 'none'; form-action 'none'\">\r\n";
   EXPECT_NE(page.find(policy), std::string::npos) << page.substr(0, 600);
-  EXPECT_EQ(page.substr(page.size() - 38), "idleseconds=0\r\ntouch=0\r\niconlabels=1\r\n");
+  EXPECT_EQ(page.substr(page.size() - 38 - kMarker.size()),
+            "idleseconds=0\r\ntouch=0\r\niconlabels=1\r\n" + kMarker);
 
   std::string description = read_file(p.work + "/cafe.json");
   description.insert(description.rfind('}'),
@@ -307,7 +308,8 @@ TEST(ProjectfileBuild, ThePageOptionsFinishThePage) {
   EXPECT_NE(finished.find("\r\n<title>Caf&#xE9; &amp; &lt;Hafen&gt;</title>\r\n"),
             std::string::npos);
   EXPECT_NE(finished.find("<html lang=\"de\">\r\n"), std::string::npos);
-  EXPECT_EQ(finished.substr(finished.size() - 39), "idleseconds=90\r\ntouch=1\r\niconlabels=0\r\n");
+  EXPECT_EQ(finished.substr(finished.size() - 39 - kMarker.size()),
+            "idleseconds=90\r\ntouch=1\r\niconlabels=0\r\n" + kMarker);
   // Nothing else differs: the generator's lines and the pictures and documents are the same.
   const auto without_options = [](std::string text) {
     text = text.substr(0, text.rfind("idleseconds="));
@@ -354,7 +356,7 @@ TEST(ProjectfileBuild, AFaultyPageOptionStopsTheBuild) {
   const Outcome r = run_in(p.work, program_path("projectfile"), {"build", "cafe.json", "../out"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err,
-            "projectfile: cafe.json: page: idle_seconds: 0 (off) or from 30 to 86400 expected, "
+            "cafe.json:5:77: page: idle_seconds: 0 (off) or from 30 to 86400 expected, "
             "got 10\n"
             "projectfile: build: pack: cafe.json is not a usable description\n"
             "projectfile: build: ../out is left as it was\n");
@@ -759,7 +761,12 @@ TEST(ProjectfileBuild, ADescriptionReachedThroughALinkBuildsAsItsTarget) {
   fs::copy_file(p.work + "/descs/abc", p.work + "/cafe.json");
   ASSERT_EQ(run_in(p.work, program_path("projectfile"), {"build", "cafe.json", "../plain"}).status,
             0);
-  EXPECT_EQ(p.page(), p.page("plain"));
+  // The same page, but for its title: the name as given.
+  std::string page = p.page();
+  const size_t title = page.find("<title>d</title>");
+  ASSERT_NE(title, std::string::npos);
+  page.replace(title, 16, "<title>cafe</title>");
+  EXPECT_EQ(page, p.page("plain"));
 }
 
 // A description or project file that is not a regular file is refused before anything is read

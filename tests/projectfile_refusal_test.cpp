@@ -190,16 +190,15 @@ TEST(ProjectfileRefusal, HelpIsPrintedOnStandardOutput) {
   EXPECT_EQ(out.status, 0);
   EXPECT_EQ(out.err, "");
   EXPECT_EQ(
-      out.out.rfind(
-          "Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]\n"
-          "                         [--page FILE.json] [--strict] [--allow-outside]\n"
-          "                         [--no-cache]\n"
-          "       projectfile serve DESCRIPTION.json|BASE [--port N] [--host ADDR]\n"
-          "                         [--templates DIR] [--page FILE.json] [--strict]\n"
-          "                         [--allow-outside] [--no-cache]\n"
-          "       projectfile pack [--strict] DESCRIPTION.json BASE\n"
-          "       projectfile dump BASE\n",
-          0),
+      out.out.rfind("Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]\n"
+                    "                         [--page FILE.json] [--strict] [--allow-outside]\n"
+                    "                         [--no-cache]\n"
+                    "       projectfile serve DESCRIPTION.json|BASE [--port N] [--host ADDR]\n"
+                    "                         [--templates DIR] [--page FILE.json] [--strict]\n"
+                    "                         [--allow-outside] [--no-cache]\n"
+                    "       projectfile pack [--strict] DESCRIPTION.json BASE\n"
+                    "       projectfile dump BASE\n",
+                    0),
       0u)
       << out.out;
 }

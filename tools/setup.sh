@@ -15,6 +15,8 @@ command -v pkg-config >/dev/null 2>&1 || need="$need pkg-config"
 [ -f /usr/include/jpeglib.h ] || need="$need libjpeg62-turbo-dev"
 [ -f /usr/include/pixman-1/pixman.h ] || need="$need libpixman-1-dev"
 [ -f /usr/include/nettle/sha2.h ] || need="$need nettle-dev"
+# The build test checks the page's policy hashes with a second SHA-256, libcrypto's.
+[ -f /usr/include/openssl/evp.h ] || need="$need libssl-dev"
 # The package (make package) and the tests of the installed tree and of the package:
 # dpkg-shlibdeps, man and lintian.
 command -v dpkg-shlibdeps >/dev/null 2>&1 || need="$need dpkg-dev"

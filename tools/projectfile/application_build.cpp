@@ -634,7 +634,7 @@ class Build {
   std::string temporary_page_;  // the finished page before its move; removed if not moved
   bool made_outdir_ = false;    // OUTDIR did not exist: removed again when no page comes
   bool page_in_place_ = false;  // the moment the build has worked
-  PageOptions page_options_;  // the description's, or those of --page
+  PageOptions page_options_;    // the description's, or those of --page
 };
 
 }  // namespace

@@ -665,8 +665,16 @@ ParsedDescription parse_description(std::string_view json_text) {
   read_viewable_items(viewable_list, hierarchy_list, places, out);
   if (const Json* page = find("page")) {
     read_page_options(*page, out.page, out.errors);
-    // The page's faults are placed at its key.
-    while (out.error_places.size() < out.errors.size()) out.error_places.push_back(places.at("page"));
+    // Each of the page's faults is placed at its field ("page: touch: ..."), or at the page.
+    while (out.error_places.size() < out.errors.size()) {
+      const std::string& e = out.errors[out.error_places.size()];
+      const size_t colon = e.find(": ", 6);
+      TextPlace place;
+      if (e.rfind("page: ", 0) == 0 && colon != std::string::npos) {
+        place = places.at("page/" + e.substr(6, colon - 6));
+      }
+      out.error_places.push_back(place.line != 0 ? place : places.at("page"));
+    }
   }
   return out;
 }

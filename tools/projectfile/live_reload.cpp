@@ -1,10 +1,8 @@
 #include "tools/projectfile/live_reload.h"
 
-#include <nettle/sha2.h>
-
 #include <vector>
 
-#include "tools/projectfile/page_resources.h"
+#include "tools/projectfile/page_finish.h"
 
 namespace qz::projectfile {
 namespace {
@@ -59,15 +57,6 @@ std::string with_source(std::string policy, const std::string& name, const std::
 }
 
 }  // namespace
-
-std::string policy_hash(const std::string& bytes) {
-  struct sha256_ctx context;
-  sha256_init(&context);
-  sha256_update(&context, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
-  uint8_t digest[SHA256_DIGEST_SIZE];
-  sha256_digest(&context, sizeof digest, digest);
-  return "'sha256-" + base64(digest, sizeof digest) + "'";
-}
 
 std::string with_live_reload(const std::string& page, uint64_t generation) {
   const std::string script = reload_script(generation);

@@ -18,7 +18,4 @@ std::string with_live_reload(const std::string& page, uint64_t generation);
 // A page to serve while no build has worked yet: it says so, and reloads at the first that does.
 std::string waiting_page(uint64_t generation);
 
-// The base64 of the SHA-256 of the bytes, as a policy names a script: "'sha256-...'".
-std::string policy_hash(const std::string& bytes);
-
 }  // namespace qz::projectfile

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/projectfile/page_finish.h"
+
 namespace qz::projectfile {
 namespace {
 

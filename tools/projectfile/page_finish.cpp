@@ -1,6 +1,6 @@
 #include "tools/projectfile/page_finish.h"
 
-#include <openssl/evp.h>
+#include <nettle/sha2.h>
 
 #include <cstdint>
 #include <vector>
@@ -302,12 +302,16 @@ std::string csp_hash(std::string_view element_text, bool utf8_page) {
       append_utf8(text, b < 0xA0 ? kW1252High[b - 0x80] : static_cast<char32_t>(b));
     }
   }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
-    size = 0;
-  }
-  return "'sha256-" + base64(digest, size) + "'";
+  return policy_hash(text);
+}
+
+std::string policy_hash(const std::string& bytes) {
+  struct sha256_ctx context;
+  sha256_init(&context);
+  sha256_update(&context, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
+  uint8_t digest[SHA256_DIGEST_SIZE];
+  sha256_digest(&context, sizeof digest, digest);
+  return "'sha256-" + base64(digest, sizeof digest) + "'";
 }
 
 std::string finish_page(std::string page, const std::string& resource_lines,

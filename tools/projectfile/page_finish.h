@@ -34,4 +34,7 @@ std::string html_text(std::string_view title);
 // UTF-8 or, as the page declares by default, windows-1252.
 std::string csp_hash(std::string_view element_text, bool utf8_page);
 
+// The SHA-256 of the bytes in base64, as a policy names a script or a style: "'sha256-...'".
+std::string policy_hash(const std::string& bytes);
+
 }  // namespace qz::projectfile

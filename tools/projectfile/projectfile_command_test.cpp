@@ -111,7 +111,7 @@ TEST(ProjectfileCommand, PackChecksThePageOptions) {
   const CommandRun bad = run(fs, {"pack", "d.json", "p"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err,
-            "projectfile: d.json: page: lang: a BCP 47 language tag such as \"en\", \"de\" or "
+            "d.json:1:40: page: lang: a BCP 47 language tag such as \"en\", \"de\" or "
             "\"pt-BR\" expected, got \"en GB\"\n");
   fs.files["d.json"] = R"({"hierarchy": [{"wbs": "1"}], "page": {"lang": "en-GB", "touch": true}})";
   const CommandRun good = run(fs, {"pack", "d.json", "p"});
@@ -140,15 +140,14 @@ TEST(ProjectfileCommand, HelpGoesToStandardOutput) {
     const CommandRun r = run(fs, args);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(
-        r.out.rfind(
-            "Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]\n"
-            "                         [--page FILE.json] [--strict] [--allow-outside]\n"
-            "                         [--no-cache]\n"
-            "       projectfile serve DESCRIPTION.json|BASE [--port N] [--host ADDR]\n"
-            "                         [--templates DIR] [--page FILE.json] [--strict]\n"
-            "                         [--allow-outside] [--no-cache]\n"
-            "       projectfile pack [--strict] DESCRIPTION.json BASE\n",
-            0),
+        r.out.rfind("Usage: projectfile build DESCRIPTION.json|BASE OUTDIR [--templates DIR]\n"
+                    "                         [--page FILE.json] [--strict] [--allow-outside]\n"
+                    "                         [--no-cache]\n"
+                    "       projectfile serve DESCRIPTION.json|BASE [--port N] [--host ADDR]\n"
+                    "                         [--templates DIR] [--page FILE.json] [--strict]\n"
+                    "                         [--allow-outside] [--no-cache]\n"
+                    "       projectfile pack [--strict] DESCRIPTION.json BASE\n",
+                    0),
         0u)
         << r.out;
     EXPECT_EQ(r.err, "");
