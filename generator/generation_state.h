@@ -130,8 +130,9 @@ struct PlanGrid {
   // (and are emitted, empty).
   float row_heights[kMaxRows] = {};
 
-  RowMetrics metrics;  // the grid, as the row metrics last computed it
-  SlotCursor cursor;   // the slot the next item would take (the fit test asks about it)
+  RowMetrics metrics;      // the grid, as the row metrics last computed it
+  SlotCursor cursor;       // the slot the next item would take (the fit test asks about it)
+  int32_t item_count = 0;  // the items fitted so far
 };
 
 // ---- Per screen: the screen plan. The planner builds a new plan for every screen and returns
