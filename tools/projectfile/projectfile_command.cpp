@@ -66,13 +66,13 @@ int usage_error(std::ostream& err, const std::string& message) {
   err << "projectfile: " << message << "\n"
       << "Try 'projectfile --help' for more information.\n";
   err.flush();
-  return kStatusUsage;
+  return projectfile_exit::kUsage;
 }
 
 int data_error(std::ostream& err, const std::string& message) {
   err << "projectfile: " << message << "\n";
   err.flush();
-  return kStatusBadData;
+  return projectfile_exit::kBadData;
 }
 
 // What pack writes may not be what the author meant: a base name that already carries a
@@ -114,7 +114,7 @@ int pack(const std::string& description_name, const std::string& base, bool stri
       err << located_error(description_name, parsed, i) << "\n";
     }
     err.flush();
-    return kStatusBadData;
+    return projectfile_exit::kBadData;
   }
   std::vector<std::string> warnings = parsed.warnings;
   // Names are looked up from the folder of the description, as build and the generator it
@@ -145,7 +145,7 @@ int pack(const std::string& description_name, const std::string& base, bool stri
   if (!pack_project(parsed.description, base, fs, replacer, error, PackEnd::kSuccess)) {
     return data_error(err, error);
   }
-  return kStatusDone;
+  return projectfile_exit::kDone;
 }
 
 int dump(const std::string& base, FileSystem& fs, std::ostream& out, std::ostream& err) {
@@ -157,7 +157,7 @@ int dump(const std::string& base, FileSystem& fs, std::ostream& out, std::ostrea
   out << write_description(project.description, project.has_index ? &project.index : nullptr);
   out.flush();
   if (!out) return data_error(err, "error writing standard output");
-  return kStatusDone;
+  return projectfile_exit::kDone;
 }
 
 // build SOURCE OUTDIR [--templates DIR] [--strict] [--allow-outside]; the options may stand
@@ -217,7 +217,7 @@ int run_projectfile(const std::vector<std::string>& args, FileSystem& fs, FileRe
       out << (a == "--version" ? kVersion : kHelp);
       out.flush();
       if (!out) return data_error(err, "error writing standard output");
-      return kStatusDone;
+      return projectfile_exit::kDone;
     }
   }
   if (!args.empty() && args[0] == "build") return build(args, fs, replacer, runner, out, err);
