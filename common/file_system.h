@@ -24,8 +24,6 @@ class ReadFile {
   virtual uint64_t size() = 0;
 };
 
-// A file open for writing, in binary form. Writes are buffered; a write error is remembered
-// and reported by write() or, at the latest, by close().
 // Reads until `n` bytes are delivered or the file delivers no more; returns how many were
 // delivered. For a reader that must have a whole header or record, whatever one read gives.
 inline size_t read_up_to(ReadFile& file, void* buf, size_t n) {
@@ -39,6 +37,8 @@ inline size_t read_up_to(ReadFile& file, void* buf, size_t n) {
   return got;
 }
 
+// A file open for writing, in binary form. Writes are buffered; a write error is remembered
+// and reported by write() or, at the latest, by close().
 class WriteFile {
  public:
   virtual ~WriteFile() = default;

@@ -109,57 +109,35 @@ SignalsHeld::SignalsHeld() {
 
 SignalsHeld::~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
 
-CleanupPath::CleanupPath(const std::string& path) {
+int CleanupPathSlots::take(const std::string& path) {
   SignalsHeld held;
   for (size_t i = 0; i < kSlots; ++i) {
     if (g_paths[i].load() != nullptr) continue;
     g_storage[i] = path;
     g_paths[i].store(g_storage[i].c_str());
-    slot_ = static_cast<int>(i);
-    return;
+    return static_cast<int>(i);
   }
+  return -1;
 }
 
-CleanupPath& CleanupPath::operator=(CleanupPath&& other) noexcept {
-  if (this != &other) {
-    release();
-    slot_ = other.slot_;
-    other.slot_ = -1;
-  }
-  return *this;
-}
-
-void CleanupPath::release() {
-  if (slot_ < 0) return;
+void CleanupPathSlots::free(int slot) {
   SignalsHeld held;
-  g_paths[static_cast<size_t>(slot_)].store(nullptr);
-  slot_ = -1;
+  g_paths[static_cast<size_t>(slot)].store(nullptr);
 }
 
-CleanupCut::CleanupCut(int fd) {
+int CleanupCutSlots::take(int fd) {
   SignalsHeld held;
   for (size_t i = 0; i < kSlots; ++i) {
     if (g_cut_fds[i].load() != 0) continue;
     g_cut_fds[i].store(fd + 1);
-    slot_ = static_cast<int>(i);
-    return;
+    return static_cast<int>(i);
   }
+  return -1;
 }
 
-CleanupCut& CleanupCut::operator=(CleanupCut&& other) noexcept {
-  if (this != &other) {
-    release();
-    slot_ = other.slot_;
-    other.slot_ = -1;
-  }
-  return *this;
-}
-
-void CleanupCut::release() {
-  if (slot_ < 0) return;
+void CleanupCutSlots::free(int slot) {
   SignalsHeld held;
-  g_cut_fds[static_cast<size_t>(slot_)].store(0);
-  slot_ = -1;
+  g_cut_fds[static_cast<size_t>(slot)].store(0);
 }
 
 std::vector<std::string> cleanup_paths() {

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What a program leaves behind when a signal ends it. Every signal whose default action ends
@@ -71,49 +72,61 @@ bool make_final_move(Move&& move) {
   return moved;
 }
 
-// A path the handler deletes while the object holds it. Create and register a file while the
-// signals are held back, so that no moment passes in which it exists unregistered.
-class CleanupPath {
- public:
-  CleanupPath() = default;
-  explicit CleanupPath(const std::string& path);
-  ~CleanupPath() { release(); }
-  CleanupPath(CleanupPath&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
-  CleanupPath& operator=(CleanupPath&& other) noexcept;
-  CleanupPath(const CleanupPath&) = delete;
-  CleanupPath& operator=(const CleanupPath&) = delete;
+// The handler's two tables of what it cleans up: each takes a free slot for a value (-1 when
+// none is free) and frees it again, while the signals are held back.
+struct CleanupPathSlots {
+  using Value = const std::string&;
+  static int take(const std::string& path);
+  static void free(int slot);
+};
+struct CleanupCutSlots {
+  using Value = int;
+  static int take(int fd);
+  static void free(int slot);
+};
 
-  // The handler no longer deletes the path (the file was moved into place, closed whole or
-  // deleted).
-  void release();
+// A slot of one of the handler's tables, held while the object holds it and freed when the
+// object is released, destroyed or moved onto; a move hands the slot on.
+template <class Slots>
+class CleanupSlot {
+ public:
+  CleanupSlot() = default;
+  explicit CleanupSlot(typename Slots::Value value) : slot_(Slots::take(value)) {}
+  ~CleanupSlot() { release(); }
+  CleanupSlot(CleanupSlot&& other) noexcept : slot_(std::exchange(other.slot_, -1)) {}
+  CleanupSlot& operator=(CleanupSlot&& other) noexcept {
+    if (this != &other) {
+      release();
+      slot_ = std::exchange(other.slot_, -1);
+    }
+    return *this;
+  }
+  CleanupSlot(const CleanupSlot&) = delete;
+  CleanupSlot& operator=(const CleanupSlot&) = delete;
+
+  // The handler no longer cleans up what the slot names.
+  void release() {
+    if (slot_ < 0) return;
+    Slots::free(slot_);
+    slot_ = -1;
+  }
   bool held() const { return slot_ >= 0; }
 
  private:
   int slot_ = -1;
 };
+
+// A path the handler deletes while the object holds it. Create and register a file while the
+// signals are held back, so that no moment passes in which it exists unregistered. Released
+// when the file was moved into place, closed whole or deleted.
+using CleanupPath = CleanupSlot<CleanupPathSlots>;
 
 // A descriptor of a file that is written over from its start, without being emptied first:
 // while the object holds it, the handler cuts the file at the descriptor's position, so that a
 // signal leaves only the bytes written so far, as in a file emptied when it was opened. Register
-// it while the signals are held back, right as the file is opened, and release it before the
-// descriptor is closed.
-class CleanupCut {
- public:
-  CleanupCut() = default;
-  explicit CleanupCut(int fd);
-  ~CleanupCut() { release(); }
-  CleanupCut(CleanupCut&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
-  CleanupCut& operator=(CleanupCut&& other) noexcept;
-  CleanupCut(const CleanupCut&) = delete;
-  CleanupCut& operator=(const CleanupCut&) = delete;
-
-  // The handler no longer cuts the file (it was cut and is about to be closed).
-  void release();
-  bool held() const { return slot_ >= 0; }
-
- private:
-  int slot_ = -1;
-};
+// it while the signals are held back, right as the file is opened, and release it (the file was
+// cut and is about to be closed) before the descriptor is closed.
+using CleanupCut = CleanupSlot<CleanupCutSlots>;
 
 // The paths the handler would delete now, for tests.
 std::vector<std::string> cleanup_paths();

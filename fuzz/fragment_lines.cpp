@@ -6,26 +6,26 @@
 #include "fuzz/fuzz_input.h"
 #include "fuzz/generator_fixture.h"
 #include "generator/fragment_expander.h"
+#include "generator/testing/run_steps.h"
 
 namespace {
 
 using qz::fuzzing::check;
 
-void fixed_state(qz::GenerationState& s) {
-  qz::ScreenPlan& l = s.layout;
-  for (int i = 0; i < 3; ++i) s.layout.row_heights[i] = 0.125f;
-  l.row_count = 3;
-  l.items_per_row = 4;
-  l.current_row = 1;
-  l.current_column = 2;
+void fixed_state(qz::GenerationState& s, qz::testing::TestScreen& screen) {
+  qz::PlanGrid& l = screen.plan.grid;
+  for (int i = 0; i < 3; ++i) l.row_heights[i] = 0.125f;
+  l.metrics.row_count = 3;
+  l.metrics.items_per_row = 4;
+  screen.cursor = {1, 2};
   l.column_width = 0.3125f;
   l.row_height = 0.125f;
-  l.grid_top = 0.25f;
-  l.grid_left = 0.05f;
-  l.row_gap = 0.1f;
-  l.column_gap = 0.15f;
-  l.screen_name = "PNL_1";
-  l.document_name = "DOC.TXT";
+  l.metrics.grid_top = 0.25f;
+  l.metrics.grid_left = 0.05f;
+  l.metrics.row_gap = 0.1f;
+  l.metrics.column_gap = 0.15f;
+  screen.plan.screen_name = "PNL_1";
+  screen.document.name = "DOC.TXT";
   qz::HierarchyRecord& h = s.item.hierarchy;
   h.wbs = "12";
   h.viewable_number = 1;
@@ -57,9 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.fs.files["ICON.PCC"] = qz::testing::pcx_header(100, 50);
   run.open_project();
   run.open_side_file();
-  fixed_state(run.state());
+  qz::testing::TestScreen screen;
+  fixed_state(run.state(), screen);
   for (int pass = 0; pass < 2; ++pass) {
-    const int ended = run.ends([&] { qz::expand_fragment(*run.ctx, "qzproto.f01"); });
+    const int ended = run.ends([&] { qz::testing::expand(*run.ctx, "qzproto.f01", screen); });
     // Only a full disk ends the run.
     check(ended == -1 || run.out.str().find("Error writing") != std::string::npos,
           "a fragment ends the run only when its output cannot be written");

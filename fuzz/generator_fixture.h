@@ -53,17 +53,17 @@ struct MemoryRun {
     s.run.spawned_flag = spawned;
     s.run.project_base_name = "P";
     s.run.program_directory = "prog/";
-    s.settings.screen_width_px = 640;
-    s.settings.screen_height_px = 480;
-    s.settings.column_gap_tenths = 10;
-    s.settings.row_gap_tenths = 15;
-    for (int i = 0; i < 6; ++i) s.settings.colour[i] = static_cast<int8_t>(i * 3);
-    set_text_grid(s.geometry, s.settings);
-    set_layout_bands(s.geometry, 10, 10);
-    s.geometry.display_depth_factor = 1;
-    s.geometry.viewable_top = 1.56f;
-    s.geometry.full_width = 2.0f;
-    s.screen.screen_number = 1;
+    s.setup.settings.screen_width_px = 640;
+    s.setup.settings.screen_height_px = 480;
+    s.setup.settings.column_gap_tenths = 10;
+    s.setup.settings.row_gap_tenths = 15;
+    for (int i = 0; i < 6; ++i) s.setup.settings.colour[i] = static_cast<int8_t>(i * 3);
+    set_text_grid(s.setup.geometry, s.setup.settings);
+    set_layout_bands(s.setup.geometry, 10, 10);
+    s.setup.geometry.display_depth_factor = 1;
+    s.setup.geometry.viewable_top = 1.56f;
+    s.setup.geometry.full_width = 2.0f;
+    s.counters.screen_number = 1;
   }
 
   GenerationState& state() { return ctx->state; }
@@ -75,8 +75,8 @@ struct MemoryRun {
     s.files.viewable_file = fs.open_read("P.qzv");
     s.files.hierarchy_file = fs.open_read("P.qzh");
     s.files.index_file = fs.open_read("P.qze");
-    s.files.main_output_name = "P.qzs";
-    s.files.main_output = disk.create("P.qzs");
+    s.output.main_output_name = "P.qzs";
+    s.output.main_output = disk.create("P.qzs");
   }
 
   void open_side_file() {

@@ -11,6 +11,7 @@
 #include "generator/icon_size.h"
 #include "generator/index_cursor.h"
 #include "generator/item_emitter.h"
+#include "generator/testing/run_steps.h"
 
 namespace {
 
@@ -51,13 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const uint32_t r : numbers) {
       for (const char* key : {"1A", "1A0"}) {
         set_entry(s, r, key);
-        const int read = run.ends([&] { qz::read_and_check_records(*run.ctx); });
+        const int read = run.ends([&] { qz::testing::read_and_check(*run.ctx); });
         check(read == -1 || read == 2, "the reader ends only through the alert");
         if (read != -1) continue;
         const int32_t n = s.item.hierarchy.viewable_number;
         check(n <= 0 || s.item.viewable.item_number == n, "a record that passes has its number");
-        run.ends([&] { qz::measure_icon(*run.ctx); });
-        const int emitted = run.ends([&] { qz::emit_item(*run.ctx); });
+        run.ends([&] { qz::testing::measure_item_icon(*run.ctx); });
+        const int emitted = run.ends([&] {
+          qz::emit_item(*run.ctx, qz::ScreenPlan{}, qz::SlotCursor{}, qz::ScreenDocument{});
+        });
         check(emitted == -1, "the item emitter does not end the run in memory");
       }
     }

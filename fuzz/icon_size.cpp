@@ -11,22 +11,23 @@
 #include "fuzz/fuzz_input.h"
 #include "fuzz/generator_fixture.h"
 #include "generator/row_metrics.h"
+#include "generator/testing/run_steps.h"
 
 namespace {
 
 using qz::fuzzing::check;
 
 void lay_out(qz::GenerationState& s, const qz::IconSize& size) {
-  qz::ScreenPlan& l = s.layout;
+  qz::PlanGrid l;
   l.min_column_gap_chars = 1.0f;
   l.row_gap_lines = 1.5f;
   l.item_heights[0] = size.height;
   l.column_width = size.width;
   l.row_height = size.height;
-  s.layout.row_heights[0] = size.height;
-  l.items_per_row = qz::slot_count(l, s.geometry);
-  qz::compute_row_metrics(l, s.geometry);
-  static_cast<void>(qz::fits_on_screen(l, s.geometry));
+  l.row_heights[0] = size.height;
+  l.metrics.items_per_row = qz::slot_count(l, s.setup.geometry);
+  l.metrics = qz::compute_row_metrics(l, s.setup.geometry);
+  static_cast<void>(qz::fits_on_screen(l, s.setup.geometry));
 }
 
 }  // namespace
@@ -41,17 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const bool viewable : {false, true}) {
     qz::fuzzing::MemoryRun run(true);
     qz::GenerationState& s = run.state();
-    s.settings.screen_width_px = width;
-    s.settings.screen_height_px = height;
-    qz::set_text_grid(s.geometry, s.settings);
-    qz::set_layout_bands(s.geometry, 10, 10);
+    s.setup.settings.screen_width_px = width;
+    s.setup.settings.screen_height_px = height;
+    qz::set_text_grid(s.setup.geometry, s.setup.settings);
+    qz::set_layout_bands(s.setup.geometry, 10, 10);
     run.fs.files["ICON.PCC"] = picture;
     s.item.hierarchy.item_name = "Harbour";
     s.item.hierarchy.viewable_number = viewable ? 1 : 0;
     (viewable ? s.item.viewable.icon_file : s.item.hierarchy.icon_file) = "ICON";
     s.item.viewable.item_name = "Map";
     qz::IconSize got;
-    const int ended = run.ends([&] { got = qz::measure_icon(*run.ctx); });
+    const int ended = run.ends([&] { got = qz::testing::measure_item_icon(*run.ctx); });
     check(ended == -1, "icon size in memory never ends the run");
     check(got.width >= 0 && got.height >= 0, "a button is never of negative size");
     const bool whole = picture.size() >= 128;

@@ -12,6 +12,7 @@
 #include "fuzz/fuzz_input.h"
 #include "fuzz/generator_fixture.h"
 #include "generator/index_cursor.h"
+#include "generator/testing/run_steps.h"
 #include "indexers/binary_run.h"
 #include "indexers/line_code.h"
 #include "indexers/text_run.h"
@@ -48,7 +49,7 @@ void generator_reader(const std::string& bytes) {
     s.files.index_file->seek(0);
     size_t entries = 0;
     for (;;) {
-      qz::read_next_index_entry(*run.ctx);
+      qz::testing::read_next_entry(*run.ctx);
       check(s.entry.entry_end_pos > s.entry.entry_start_pos, "the end lies after the start");
       if (s.entry.entry_bytes_read != static_cast<int16_t>(qz::index_layout::kSize)) {
         check(s.entry.entry_text.size() <= 1, "a cut entry leaves one character");

@@ -55,7 +55,7 @@ void small_chunks(Outcome& o, bool text, const std::string& qzh, size_t slots) {
   qz::BuilderState state;
   state.base_name = "P";
   state.hierarchy = o.fs.open_read("P.qzh");
-  state.record_total = qz::hierarchy_record_count(*state.hierarchy);
+  state.record_count = qz::hierarchy_record_count(*state.hierarchy);
   state.chunk_table = qz::ChunkTable(slots);
   qz::BinaryRecordStep binary_step(out);
   qz::TextRecordStep text_step(out);

@@ -16,13 +16,19 @@ int run_generator(RunContext& ctx, const std::vector<std::string>& args,
   read_command_line(args, program_path, state.run, ctx.out);
   set_up_generation(ctx);
 
-  // The prologue of the generated application.
-  expand_fragment(ctx, "qzproto.f01");
+  // The prologue of the generated application, before any screen: no plan, slot cursor or
+  // document.
+  const ScreenPlan no_plan;
+  const SlotCursor no_cursor;
+  const ScreenDocument no_document;
+  expand_fragment(
+      ctx.run_files(),
+      {state.setup, state.counters.screen_number, no_plan, no_cursor, no_document, state.item},
+      "qzproto.f01");
 
   // The screens. Nothing has been read from the index file yet, so the first screen begins
   // at its start.
-  state.layout.screen_start_pos = static_cast<int32_t>(state.files.index_file->tell());
-  read_next_index_entry(ctx);
+  read_next_index_entry(state.entry, *state.files.index_file);
   // Each screen reads on through the index file; the loop ends when a read is not a whole
   // entry, so a partial entry at the end of the file never becomes a screen of its own.
   while (state.entry.entry_bytes_read == static_cast<int16_t>(index_layout::kSize)) {

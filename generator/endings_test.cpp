@@ -53,7 +53,7 @@ struct AfterSetup : SetupProject {
 
 TEST(EndOfRun, ClosesTheFilesAndFinishesWithStatus0) {
   AfterSetup p;
-  TextWriter(*p.state().files.main_output).write_line("last line");
+  TextWriter(*p.state().output.main_output).write_line("last line");
   EXPECT_EQ(status_of([&] { return end_run(p.ctx); }), 0);
   EXPECT_EQ(p.calls(), Lines{"09 status=0"});
   EXPECT_EQ(p.fs.closed, Lines{"P.qzs"});
@@ -81,7 +81,7 @@ TEST(InternalError, ClosesTheRunsFilesPrintsTheMessageAndEndsWithStatus1) {
     EXPECT_EQ(p.out.str(), "Internal error: vector::at\n\n") << spawned;
     EXPECT_EQ(p.calls(), Lines{}) << "the display was put back outside the service";
     EXPECT_EQ(p.fs.closed, (Lines{"P.qzt", "P.qzs"})) << spawned;
-    EXPECT_EQ(p.state().files.main_output, nullptr) << spawned;
+    EXPECT_EQ(p.state().output.main_output, nullptr) << spawned;
     EXPECT_EQ(p.state().files.index_file, nullptr) << spawned;
     EXPECT_EQ(p.state().progress.save_buffer, nullptr) << spawned;
   }
@@ -95,9 +95,9 @@ TEST(EndOfRun, MainOutputThatCannotBeWrittenEntersTheFatalPause) {
     std::ostringstream out;
     RunContext ctx{failing, display, out, {}};
     ctx.state.run.spawned_flag = spawned;
-    ctx.state.files.main_output_name = "P.qzs";
-    ctx.state.files.main_output = failing.create("P.qzs");
-    ctx.state.files.main_output->write("x", 1);
+    ctx.state.output.main_output_name = "P.qzs";
+    ctx.state.output.main_output = failing.create("P.qzs");
+    ctx.state.output.main_output->write("x", 1);
     EXPECT_EQ(status_of([&] { return end_run(ctx); }), 1);
     EXPECT_EQ(out.str(), std::string("Error writing P.qzs\n\n") + kPrompt);
     EXPECT_EQ(display.calls, spawned ? Lines{"02"} : (Lines{"02", "09 status=1"}));
@@ -112,7 +112,7 @@ TEST(FatalPause, PromptsWaitsForAKeyAndEnds) {
   const Case cases[] = {{false, {"02", "09 status=1"}}, {true, {"02"}}};
   for (const Case& c : cases) {
     AfterSetup p(c.spawned, "k");
-    EXPECT_EQ(status_of([&] { enter_fatal_pause(p.ctx); }), 1);
+    EXPECT_EQ(status_of([&] { enter_fatal_pause(p.ctx.endings()); }), 1);
     EXPECT_EQ(p.out.str(), kPrompt) << c.spawned;
     EXPECT_EQ(p.calls(), c.calls) << c.spawned;
     EXPECT_EQ(p.display.script.keys_taken, 1u) << "one key is taken";
@@ -122,9 +122,9 @@ TEST(FatalPause, PromptsWaitsForAKeyAndEnds) {
 
 TEST(WriteCheck, FailedWriteEntersTheFatalPause) {
   AfterSetup p;
-  check_written(p.ctx, true, "P.qzs");
+  check_written(p.ctx.endings(), true, "P.qzs");
   EXPECT_EQ(p.out.str(), "");
-  EXPECT_EQ(status_of([&] { check_written(p.ctx, false, "P.qzs"); }), 1);
+  EXPECT_EQ(status_of([&] { check_written(p.ctx.endings(), false, "P.qzs"); }), 1);
   EXPECT_EQ(p.out.str(), std::string("Error writing P.qzs\n\n") + kPrompt);
   EXPECT_EQ(p.calls(), (Lines{"02", "09 status=1"}));
 }
@@ -170,7 +170,7 @@ TEST(DamagedFilesAlert, ShowsTheAlertAndWaitsForEscape) {
   };
   for (const Case& c : cases) {
     AfterSetup p(false, c.keys, c.height_px);
-    EXPECT_EQ(status_of([&] { raise_damaged_files_alert(p.ctx); }), 2) << c.name;
+    EXPECT_EQ(status_of([&] { raise_damaged_files_alert(p.ctx.endings()); }), 2) << c.name;
     Lines expected = alert_calls(c.top, "P");
     for (int i = 0; i < c.waits; ++i) {
       expected.push_back(kWait);
@@ -198,7 +198,7 @@ TEST(DamagedFilesAlert, StatusOperationDecidesWhenItAnswers) {
   for (const Case& c : cases) {
     AfterSetup p(false, c.keys);
     p.display.script.statuses.assign(c.statuses.begin(), c.statuses.end());
-    EXPECT_EQ(status_of([&] { raise_damaged_files_alert(p.ctx); }), 2) << c.name;
+    EXPECT_EQ(status_of([&] { raise_damaged_files_alert(p.ctx.endings()); }), 2) << c.name;
     size_t waits = 0;
     for (const std::string& line : p.calls()) waits += line == kWait;
     EXPECT_EQ(waits, static_cast<size_t>(c.waits)) << c.name;
@@ -208,14 +208,14 @@ TEST(DamagedFilesAlert, StatusOperationDecidesWhenItAnswers) {
 TEST(DamagedFilesAlert, LongBaseNameCoversTheTextAfterItsField) {
   AfterSetup p(false, "\x1b");
   p.state().run.project_base_name = "projects/LONGNAME1";
-  status_of([&] { raise_damaged_files_alert(p.ctx); });
+  status_of([&] { raise_damaged_files_alert(p.ctx.endings()); });
   Lines expected = alert_calls(26, "projects/LONGNAME1");
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(p.calls()[i], expected[i]) << i;
 }
 
 TEST(DamagedFilesAlert, SpawnedRunEndsWithStatus2AndShowsNothing) {
   AfterSetup p(true, "\x1b");
-  EXPECT_EQ(status_of([&] { raise_damaged_files_alert(p.ctx); }), 2);
+  EXPECT_EQ(status_of([&] { raise_damaged_files_alert(p.ctx.endings()); }), 2);
   EXPECT_EQ(p.calls(), Lines{});
   EXPECT_EQ(p.out.str(), "");
 }

@@ -40,18 +40,13 @@ uint16_t fill_number(const std::string& line) {
   return n;
 }
 
-// Writes text to an output file of the run; a failed write ends the run through the fatal
-// pause.
-void write_or_stop(RunContext& ctx, WriteFile& file, const std::string& name,
-                   std::string_view text) {
-  TextWriter writer(file);
-  check_written(ctx, writer.write(text), name);
-}
-
-void write_main_output(RunContext& ctx, std::string_view text) {
-  GenerationState& state = ctx.state;
-  write_or_stop(ctx, *state.files.main_output, state.files.main_output_name, text);
-  ++state.output.main_lines_written;
+// Writes text to the main output file and counts the line; a failed write ends the run
+// through the fatal pause.
+void write_main_output(const RunFiles& files, std::string_view text) {
+  OutputState& output = files.output;
+  TextWriter writer(*output.main_output);
+  check_written(files.endings, writer.write(text), output.main_output_name);
+  ++output.main_lines_written;
 }
 
 // The number quoted on the line: the line is cut at its first double quote from column 5 on,
@@ -77,16 +72,16 @@ CodeResult real_value(double v) {
 
 }  // namespace
 
-CodeResult code_value(RunContext& ctx, char code, std::string& line, IconSize& icon) {
-  const GenerationState& state = ctx.state;
-  const double columns = state.geometry.text_columns;
+CodeResult code_value(const RunFiles& files, const FragmentView& view, char code, std::string& line,
+                      IconSize& icon) {
+  const double columns = view.setup.geometry.text_columns;
   switch (code) {
     case ';':
       // The icon of the current item is measured for the codes "<", "=" and ">" of the lines
       // that follow (which may complete its picture name, fill its label and add a line to the
       // missing-icon report); the line gets the left edge of the slot, as with "(".
-      icon = measure_icon(ctx);
-      return looked_up_value('(', state, icon);
+      icon = measure_icon(files, view.setup, view.item);
+      return looked_up_value('(', view, icon);
     case '.': {
       const float n = quoted_number(line);
       return real_value((static_cast<double>(n) * 2.0 + 1.0) / columns);
@@ -97,38 +92,38 @@ CodeResult code_value(RunContext& ctx, char code, std::string& line, IconSize& i
       return real_value(static_cast<double>(m) * 2.0 / columns - 1.0);
     }
     case 'K': {
-      const std::string& text = state.item.hierarchy.extra_text_2;
+      const std::string& text = view.item.hierarchy.extra_text_2;
       if (!text.empty()) return {CodeOutcome::kValue, text};
       line = line.substr(0, 1) + kRewrittenLineTail;
       return {CodeOutcome::kRewritten, {}};
     }
     default:
-      return looked_up_value(code, state, icon);
+      return looked_up_value(code, view, icon);
   }
 }
 
 namespace {
 
 // Acts on column 1 of a finished line (its line end included).
-void emit_line(RunContext& ctx, const std::string& finished) {
-  OutputState& output = ctx.state.output;
+void emit_line(const RunFiles& files, const std::string& finished) {
+  OutputState& output = files.output;
   switch (finished[kKindColumn]) {
     case '0': {
       // Fill directive: empty lines up to the next multiple of its number. A number of 0
       // writes nothing.
       const uint16_t n = fill_number(finished);
       if (n == 0) return;
-      while (output.main_lines_written % n != 0) write_main_output(ctx, "\n");
+      while (output.main_lines_written % n != 0) write_main_output(files, "\n");
       return;
     }
     case '1':
-      if (finished.size() > kTextColumn) write_main_output(ctx, finished.substr(kTextColumn));
+      if (finished.size() > kTextColumn) write_main_output(files, finished.substr(kTextColumn));
       return;
     case '2':
       // Deferred to the screen side file; without one open (before the first screen or
       // after its append) the line has nowhere to go and is discarded.
       if (finished.size() > kTextColumn && output.side_file) {
-        write_screen_side_file(ctx, std::string_view(finished).substr(kTextColumn));
+        write_screen_side_file(files, std::string_view(finished).substr(kTextColumn));
       }
       return;
     default:
@@ -138,13 +133,14 @@ void emit_line(RunContext& ctx, const std::string& finished) {
 
 // Expands one fragment line (without its line end). The control columns are those of the
 // line as read, before anything is appended.
-void expand_line(RunContext& ctx, std::string line, IconSize& icon) {
+void expand_line(const RunFiles& files, const FragmentView& view, std::string line,
+                 IconSize& icon) {
   const char code = column(line, kCodeColumn);
   char suffix = column(line, kSuffixColumn);
   char doubling = column(line, kDoublingColumn);
 
   if (code != ' ') {
-    CodeResult result = code_value(ctx, code, line, icon);
+    CodeResult result = code_value(files, view, code, line, icon);
     if (result.outcome == CodeOutcome::kDropped) return;
     if (result.outcome == CodeOutcome::kRewritten) {
       suffix = ' ';
@@ -155,23 +151,24 @@ void expand_line(RunContext& ctx, std::string line, IconSize& icon) {
   if (suffix != ' ') line += suffix;
   if (doubling != ' ') double_character(line, doubling);
   line += '\n';
-  emit_line(ctx, line);
+  emit_line(files, line);
 }
 
 }  // namespace
 
-void expand_fragment(RunContext& ctx, const std::string& fragment_name) {
-  auto& read_before = ctx.state.fragment_lines;
+void expand_fragment(const RunFiles& files, const FragmentView& view,
+                     const std::string& fragment_name) {
+  FragmentLines& read_before = files.fragment_lines;
   auto known = read_before.find(fragment_name);
   if (known == read_before.end()) {
     // The first expansion of the fragment opens and reads it; later ones take its lines as
     // read then.
-    const std::string path = ctx.state.run.program_directory + fragment_name;
-    auto file = ctx.fs.open_read(path);
+    const std::string path = files.options.program_directory + fragment_name;
+    auto file = files.fs.open_read(path);
     if (!file) {
-      ctx.out << "Error has occurred trying to open " << fragment_name << "\n\n";
-      ctx.out.flush();
-      enter_fatal_pause(ctx);
+      files.endings.out << "Error has occurred trying to open " << fragment_name << "\n\n";
+      files.endings.out.flush();
+      enter_fatal_pause(files.endings);
     }
     std::vector<std::string> lines;
     TextReader reader(*file);
@@ -185,7 +182,7 @@ void expand_fragment(RunContext& ctx, const std::string& fragment_name) {
 
   // The icon measurement lives for this expansion only; before a ";" line it is 0 by 0.
   IconSize icon;
-  for (const std::string& line : known->second) expand_line(ctx, line, icon);
+  for (const std::string& line : known->second) expand_line(files, view, line, icon);
 }
 
 }  // namespace qz

@@ -60,10 +60,10 @@ TEST(FragmentExpander, LineKindsColumnsAndFill) {
   for (const ExpanderCase& c : kExpanderCases) {
     FragmentRun run;
     run.state().output.main_lines_written = c.lines_before;
-    run.state().screen.screen_number = 123;
+    run.state().counters.screen_number = 123;
     if (c.side_file_open) run.open_side_file();
     run.fragment("qzproto.f05", c.fragment);
-    expand_fragment(*run.ctx, "qzproto.f05");
+    run.expand("qzproto.f05");
     EXPECT_EQ(run.state().output.main_lines_written, c.lines_after) << c.name;
     if (c.side_file_open) {
       EXPECT_EQ(run.side_output(), c.side_expected) << c.name;
@@ -76,7 +76,7 @@ TEST(FragmentExpander, LineKindsColumnsAndFill) {
 TEST(FragmentExpander, ReadsLinesEndedByLfAlone) {
   FragmentRun run;
   testing::write_file(run.dir.file("prog/qzproto.f03"), "1   a\n1   b\r\n1   c\r\r\n");
-  expand_fragment(*run.ctx, "qzproto.f03");
+  run.expand("qzproto.f03");
   // A CR that does not stand before the LF is part of the line.
   EXPECT_EQ(run.main_output(), "a\nb\nc\r\n");
 }
@@ -85,9 +85,9 @@ TEST(FragmentExpander, SuccessiveExpansionsAppendAndCount) {
   FragmentRun run;
   run.fragment("qzproto.f01", "1   one\n1!  screen \n");
   run.fragment("qzproto.f06", "0   4\n1   end\n");
-  expand_fragment(*run.ctx, "qzproto.f01");
-  expand_fragment(*run.ctx, "qzproto.f06");
-  expand_fragment(*run.ctx, "qzproto.f06");
+  run.expand("qzproto.f01");
+  run.expand("qzproto.f06");
+  run.expand("qzproto.f06");
   EXPECT_EQ(run.state().output.main_lines_written, 9u);
   EXPECT_EQ(run.state().run.program_directory, run.dir.file("prog") + "/");
   EXPECT_EQ(run.main_output(), "one\nscreen 1\n\n\nend\n\n\n\nend\n");
@@ -100,27 +100,27 @@ TEST(FragmentExpander, FragmentIsReadAtItsFirstExpansionOnly) {
   FragmentRun run(fs);
   const std::string f05 = run.state().run.program_directory + "qzproto.f05";
   fs.files[f05] = "1#  row \r\n";
-  expand_fragment(*run.ctx, "qzproto.f05");
+  run.expand("qzproto.f05");
   fs.files[f05] = "1   changed\r\n";
-  expand_fragment(*run.ctx, "qzproto.f05");
+  run.expand("qzproto.f05");
   fs.files.erase(f05);
-  expand_fragment(*run.ctx, "qzproto.f05");
+  run.expand("qzproto.f05");
   EXPECT_EQ(std::count(fs.calls.begin(), fs.calls.end(), "open_read " + f05), 1);
-  run.state().files.main_output->close();
-  EXPECT_EQ(fs.files[run.state().files.main_output_name], "row 0\r\nrow 0\r\nrow 0\r\n");
+  run.state().output.main_output->close();
+  EXPECT_EQ(fs.files[run.state().output.main_output_name], "row 0\r\nrow 0\r\nrow 0\r\n");
 }
 
 TEST(FragmentExpander, FragmentFoundRegardlessOfCase) {
   FragmentRun run;
   testing::write_file(run.dir.file("prog/QZPROTO.F04"), "1   found\r\n");
-  expand_fragment(*run.ctx, "qzproto.f04");
+  run.expand("qzproto.f04");
   EXPECT_EQ(run.main_output(), "found\n");
 }
 
 TEST(FragmentExpander, MissingFragmentEndsThroughTheFatalPause) {
   FragmentRun run;
   try {
-    expand_fragment(*run.ctx, "qzproto.f09");
+    run.expand("qzproto.f09");
     FAIL() << "the run went on";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.status, 1);
@@ -150,7 +150,7 @@ TEST(FragmentExpander, WriteErrorsEndThroughTheFatalPause) {
     if (c.side_file) run.open_side_file();
     run.fragment("qzproto.f05", c.fragment);
     try {
-      expand_fragment(*run.ctx, "qzproto.f05");
+      run.expand("qzproto.f05");
       ADD_FAILURE() << c.name << ": the run went on";
     } catch (const ProgramExit& e) {
       EXPECT_EQ(e.status, 1) << c.name;

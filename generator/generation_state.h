@@ -13,15 +13,21 @@
 #include "common/settings_record.h"
 #include "common/viewable_record.h"
 
-// Everything the parts of one generation run share, grouped by who sets it and when: set once
-// before the first screen; the index cursor; per screen; per item; the output being written.
-// Everything is zero or empty when the run starts. Distances on the screen are in screen units
+// The state of one generation run, grouped by lifetime, each group a type: set once (by the
+// command line and the set-up, read as const afterwards); the run's open files; what outlives
+// every screen (the index cursor, the current item, the screen counters, the output being
+// written); and per screen (the plan, the slot cursor and the document), which are locals of
+// the screen loop and never part of GenerationState. Everything is zero or empty when the run
+// starts. Distances on the screen are in screen units
 // (the screen is 2.0 wide and 2.0 high), from the top or the left edge; reals are held in
 // single precision, as they are stored.
 namespace qz {
 
 inline constexpr int kMaxItems = 40;
 inline constexpr int kMaxRows = 25;
+
+// Template fragments' lines by fragment name, as read.
+using FragmentLines = std::map<std::string, std::vector<std::string>>;
 
 // ---- Set once: by the command line and the program's own path. ----
 struct RunOptions {
@@ -32,13 +38,11 @@ struct RunOptions {
   std::string program_name;       // without directory and extension; for the SYNTAX line
 };
 
-// ---- Set once: the project files the set-up opens and keeps open for the whole run. ----
+// ---- Opened by the set-up: the project files read for the whole run. ----
 struct OpenFiles {
   std::unique_ptr<ReadFile> viewable_file;
   std::unique_ptr<ReadFile> hierarchy_file;
   std::unique_ptr<ReadFile> index_file;  // stays open until the program ends
-  std::unique_ptr<WriteFile> main_output;
-  std::string main_output_name;  // as built, for "Error writing" messages
 };
 
 // ---- Set once: the target screen as the settings describe it, and the bands of the screen
@@ -61,11 +65,24 @@ inline double text_lines(const Geometry& g) {
   return static_cast<double>(g.text_rows) + static_cast<double>(g.text_rows_fraction);
 }
 
-// ---- Set once by the set-up of an interactive run; released by whichever ending ends it. ----
+// ---- Set once by the set-up: the settings record and the geometry derived from it. The
+// set-up builds it whole; every part after it reads it through a const reference. ----
+struct RunSetup {
+  Settings settings;
+  Geometry geometry;
+};
+
+// ---- Made by the set-up of an interactive run; released by whichever ending ends it. ----
 struct ProgressWindow {
   // The memory block handed to the display service for the windows it opens.
   std::unique_ptr<uint8_t[]> save_buffer;
   size_t save_buffer_size = 0;
+
+  // Gives the save buffer back; nothing happens when none is held.
+  void release() {
+    save_buffer.reset();
+    save_buffer_size = 0;
+  }
 };
 
 // ---- The index cursor: the index entry last read and where it was read. Every read of the
@@ -78,24 +95,31 @@ struct EntryState {
   int32_t entry_end_pos = 0;
 };
 
-// ---- Per screen: the screen plan. The planner builds a new plan for every screen and returns
-// it; the row metrics compute its grid; the screen and row loops, the item emitter and the
-// substitution codes read it. ----
-struct ScreenPlan {
-  // Set by the planner from the settings.
-  float min_column_gap_chars = 0;  // smallest column gap, in characters
-  float row_gap_lines = 0;         // row spacing, in text lines
+// ---- Per screen: the slot cursor, the row (code "#") and the slot within it (code "$"). The
+// planner moves one while it fits items; the screen loop starts its own where the planner's
+// ended (the codes of qzproto.f04 read it so), and the loops over rows and slots move it; the
+// codes of the screen's later fragments read it as the last loop left it. ----
+struct SlotCursor {
+  int16_t row = 0;
+  int16_t column = 0;
+};
 
-  // What the screen shows, set by the planner.
+// The grid of slots that the row metrics compute from a plan's sizes.
+struct RowMetrics {
+  int16_t items_per_row = 0;  // slots per row (code "&")
+  int16_t row_count = 0;      // rows of the screen (code "%")
+  float grid_top = 0;         // top edge of the first row
+  float row_gap = 0;          // gap between two rows
+  float grid_left = 0;        // left edge of the first column
+  float column_gap = 0;       // gap between two columns
+};
+
+// The sizes a screen's grid is laid out from, as the planner fits its items in one by one.
+struct PlanGrid {
+  // From the settings.
+  float min_column_gap_chars = 0;   // smallest column gap, in characters
+  float row_gap_lines = 0;          // row spacing, in text lines
   bool is_viewable_screen = false;  // a viewable entry comes first, above the rows
-  bool is_menu_key = false;         // the screen is a menu entry's own
-  int16_t screen_page = 0;          // the screen's page within its group
-  std::string screen_name;          // "start_up" or "PNL_" + parent WBS code, page letter third
-  // Index-file position of the screen's first entry: where the previous screen ended (the
-  // driver's start for the first), moved past a menu entry the planner skips. The next plan
-  // starts from the position the screen generator sets at the end of this screen.
-  int32_t screen_start_pos = 0;
-  int32_t screen_end_pos = 0;  // end of the first entry that is not on the screen
 
   // What the planner measured.
   float item_heights[kMaxItems] = {};  // each item of the screen, in entry order
@@ -105,42 +129,54 @@ struct ScreenPlan {
   // end does not reach keep the heights the replan gave them: they count as rows of the screen
   // (and are emitted, empty).
   float row_heights[kMaxRows] = {};
-  // The last item the planner tested is placed at its own rectangle. Outlives the plan: a plan
-  // that tests no item keeps the value of the plan before it. The row loop reads it as one slot
-  // more per row.
-  bool has_rectangle = false;
 
-  // The grid, set by the row metrics.
-  int16_t items_per_row = 0;  // slots per row (code "&")
-  int16_t row_count = 0;      // rows of the screen (code "%")
-  float grid_top = 0;         // top edge of the first row
-  float row_gap = 0;          // gap between two rows
-  float grid_left = 0;        // left edge of the first column
-  float column_gap = 0;       // gap between two columns
-
-  // The slot cursor. While planning, the slot the next item would take (the fit test asks about
-  // it); while emitting, the row (code "#") and the slot within it (code "$") of the item being
-  // written. The loops over rows and slots own it; the codes of the screen's fragments read it
-  // as the last loop left it.
-  int16_t current_row = 0;
-  int16_t current_column = 0;
-
-  // The screen's document item (code "V"), empty when it has none: cleared by the planner, set
-  // by the item emitter when it emits a document item.
-  std::string document_name;
+  RowMetrics metrics;      // the grid, as the row metrics last computed it
+  SlotCursor cursor;       // the slot the next item would take (the fit test asks about it)
+  int32_t item_count = 0;  // the items fitted so far
 };
 
-// ---- Per screen: counting the screens. ----
+// ---- Per screen: the screen plan. The planner builds a new plan for every screen and returns
+// it; nothing changes it afterwards: the screen and row loops, the item emitter and the
+// substitution codes read it. ----
+struct ScreenPlan {
+  // What the screen shows.
+  bool is_menu_key = false;  // the screen is a menu entry's own
+  int16_t screen_page = 0;   // the screen's page within its group
+  std::string screen_name;   // "start_up" or "PNL_" + parent WBS code, page letter third
+  // Index-file position of the screen's first entry: where the previous screen ended (the
+  // start of the index for the first), moved past a menu entry the planner skips.
+  int32_t screen_start_pos = 0;
+  int32_t screen_end_pos = 0;  // end of the first entry that is not on the screen
+  // The last item the planner tested is placed at its own rectangle; when the plan tests no
+  // item, as the plan before it said (ScreenCounters::last_item_at_rectangle). The row loop
+  // reads it as one slot more per row.
+  bool has_rectangle = false;
+
+  // The grid the screen is emitted with; its cursor is where the planner left it.
+  PlanGrid grid;
+};
+
+// ---- Per screen: the screen's document item (code "V", empty when it has none), and whether
+// the screen has emitted one (code "O"). The screen loop starts each screen without one; the
+// item emitter reports the document item it emits. ----
+struct ScreenDocument {
+  bool emitted = false;
+  std::string name;
+};
+
+// ---- Counted from one screen to the next: these outlive every screen. ----
 struct ScreenCounters {
   int16_t screen_number = 0;  // 1 for the first screen; advanced at each screen's end
-  // The page of the screen's group. Outlives the screen: the planner counts the pages of a
-  // group from one screen to the next and sets it back to 0 when a group ends.
-  int16_t page_number = 0;
-  // The screen has emitted a document item (code "O"); cleared at each screen's end.
-  bool screen_has_document = false;
+  // The page of the current group that the next screen shows: the planner reads it as the
+  // page of the screen it plans, advances it when the screen ends before its group does and
+  // sets it back to 0 when a group ends.
+  int16_t group_page = 0;
   // The page names of the current group have run out (reported once per group); set back
   // when a group begins.
   bool page_names_ran_out = false;
+  // The last item a planner tested was placed at its own rectangle: a plan that tests no item
+  // takes it from the plans before.
+  bool last_item_at_rectangle = false;
 };
 
 // ---- Per item: the hierarchy item being planned or emitted, with its viewable item and its
@@ -155,9 +191,13 @@ struct ItemState {
   uint32_t item_record_number = 0;  // record number of the current index entry
 };
 
-// ---- The output being written: the main output file's line count, the screen side file and
-// the missing-icon report. ----
+// ---- The output being written: the main output file and its line count, the screen side
+// file and the missing-icon report. ----
 struct OutputState {
+  // Created by the set-up beside the main output file it replaces; moved into place by the
+  // end of run.
+  std::unique_ptr<WriteFile> main_output;
+  std::string main_output_name;  // as built, for "Error writing" messages
   // Lines written to the main output file so far, by any part of the run. The set-up sets it
   // to 0; the fragment expander and the append of the screen side file add to it; the fill
   // directive reads it.
@@ -183,30 +223,24 @@ struct OutputState {
 };
 
 struct GenerationState {
-  // Set once, before the first screen.
-  RunOptions run;           // by the command line
-  OpenFiles files;          // by the set-up
-  Settings settings;        // by the set-up, from the settings file
-  Geometry geometry;        // by the set-up, from the settings
-  ProgressWindow progress;  // by the set-up of an interactive run
+  // Set once, each by its step, and read as const afterwards.
+  RunOptions run;  // by the command line
+  RunSetup setup;  // by the set-up
 
-  // The index cursor.
-  EntryState entry;
+  // Opened by the set-up, given back by the endings.
+  OpenFiles files;
+  ProgressWindow progress;  // in an interactive run
 
-  // Per screen.
-  ScreenPlan layout;      // the plan of the screen being generated
-  ScreenCounters screen;  // its number and page
-
-  // Per item.
-  ItemState item;
-
-  // The output being written.
+  // For the whole run.
+  EntryState entry;         // the index cursor
+  ItemState item;           // the item being planned or emitted
+  ScreenCounters counters;  // the screens so far
   OutputState output;
 
   // The lines of every template fragment expanded so far, by fragment name, without their
   // line ends: a fragment is opened and read at its first expansion only. Set by the fragment
   // expander.
-  std::map<std::string, std::vector<std::string>> fragment_lines;
+  FragmentLines fragment_lines;
 
   // Set when the run meets project data it reports and goes on past (a hierarchy record that
   // cannot be read whole, page names that run out): the end of run then ends with the status

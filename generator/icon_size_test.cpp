@@ -8,6 +8,7 @@
 #include "common/little_endian.h"
 #include "generator/testing/fragment_test_run.h"
 #include "generator/testing/project_records.h"
+#include "generator/testing/run_steps.h"
 
 namespace qz {
 namespace {
@@ -74,7 +75,7 @@ TEST(IconSize, PictureSizeFromItsHeader) {
     run.item().hierarchy.icon_file = "LOGO";
     run.item().hierarchy.item_name = "Logo";
     testing::write_file(run.dir.file("LOGO.PCC"), c.header);
-    const IconSize size = measure_icon(*run.ctx);
+    const IconSize size = testing::measure_item_icon(*run.ctx);
     EXPECT_FLOAT_EQ(size.width, static_cast<float>(c.width)) << c.name;
     EXPECT_FLOAT_EQ(size.height, static_cast<float>(c.height)) << c.name;
     EXPECT_EQ(run.item().hierarchy.icon_file, "LOGO.PCC") << c.name;
@@ -114,7 +115,7 @@ TEST(IconSize, TextButtonFromTheLabel) {
     } else {
       run.item().hierarchy.item_name = c.item_name;
     }
-    const IconSize size = measure_icon(*run.ctx);
+    const IconSize size = testing::measure_item_icon(*run.ctx);
     EXPECT_FLOAT_EQ(size.width, static_cast<float>(c.width)) << c.name;
     EXPECT_FLOAT_EQ(size.height, static_cast<float>(c.height)) << c.name;
     if (c.viewable_number > 0) {
@@ -135,7 +136,7 @@ TEST(IconSize, ViewableItemUsesItsOwnPicture) {
   run.item().viewable.icon_file = "view";
   testing::write_file(run.dir.file("HIER.PCC"), pcx_header(0, 0, 320, 240));
   testing::write_file(run.dir.file("view.pcc"), pcx_header(0, 0, 64, 48));
-  const IconSize size = measure_icon(*run.ctx);
+  const IconSize size = testing::measure_item_icon(*run.ctx);
   EXPECT_FLOAT_EQ(size.width, 0.2f);
   EXPECT_FLOAT_EQ(size.height, 0.2f);
   EXPECT_EQ(run.item().viewable.icon_file, "view.pcc");
@@ -148,7 +149,7 @@ TEST(IconSize, PictureFoundThroughTheDosNameLookup) {
   std::filesystem::create_directory(run.dir.file("pics"));
   testing::write_file(run.dir.file("pics/logo.pcc"), pcx_header(0, 0, 100, 50));
   run.item().hierarchy.icon_file = "PICS\\LOGO";
-  const IconSize size = measure_icon(*run.ctx);
+  const IconSize size = testing::measure_item_icon(*run.ctx);
   EXPECT_FLOAT_EQ(size.width, 0.3125f);
   EXPECT_EQ(run.item().hierarchy.icon_file, "PICS\\LOGO.PCC");
   EXPECT_FALSE(testing::file_exists(run.report_name()));
@@ -164,7 +165,7 @@ TEST(IconSize, HeaderOfARealPcxPicture) {
   ASSERT_EQ(std::system(command.c_str()), 0) << "netpbm is needed: tools/setup.sh installs it";
   ASSERT_GE(testing::read_file(picture).size(), 128u);
   run.item().hierarchy.icon_file = "RED";
-  const IconSize size = measure_icon(*run.ctx);
+  const IconSize size = testing::measure_item_icon(*run.ctx);
   EXPECT_FLOAT_EQ(size.width, static_cast<float>(99 * 2.0 / 640));
   EXPECT_FLOAT_EQ(size.height, static_cast<float>(49 * 2.0 / 480));
   EXPECT_EQ(run.item().hierarchy.icon_file, "RED.PCC");
@@ -180,7 +181,7 @@ TEST(IconSize, MissingAndShortPicturesAreTextButtons) {
     run.item().viewable.icon_file = "logo";
     run.item().viewable.item_name = "INTRO";
     testing::write_file(run.dir.file("logo.pcc"), header.substr(0, length));
-    const IconSize size = measure_icon(*run.ctx);
+    const IconSize size = testing::measure_item_icon(*run.ctx);
     EXPECT_EQ(run.item().viewable.icon_file, "logo.pcc") << length;
     if (length < header.size()) {
       EXPECT_FLOAT_EQ(size.width, static_cast<float>((6.0 / 80 * 640 * 2.0 + 12.0) / 640))
@@ -199,7 +200,7 @@ TEST(IconSize, MissingAndShortPicturesAreTextButtons) {
   IconRun run;
   run.item().hierarchy.icon_file = "NONE";
   run.item().hierarchy.item_name = "INTRO";
-  const IconSize size = measure_icon(*run.ctx);
+  const IconSize size = testing::measure_item_icon(*run.ctx);
   EXPECT_FLOAT_EQ(size.height, 0.05f);
   EXPECT_EQ(run.item().hierarchy.icon_file, "NONE.PCC");
   EXPECT_EQ(run.state().output.missing_icon_count, 1u);

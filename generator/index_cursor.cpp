@@ -24,10 +24,7 @@ std::string index_entry_text(const uint8_t* entry) {
   return text;
 }
 
-void read_next_index_entry(RunContext& ctx) {
-  EntryState& e = ctx.state.entry;
-  ReadFile& index = *ctx.state.files.index_file;
-
+void read_next_index_entry(EntryState& e, ReadFile& index) {
   e.entry_start_pos = static_cast<int32_t>(index.tell());
   const size_t got = read_up_to(index, e.current_entry, index_layout::kSize);
   e.entry_bytes_read = static_cast<int16_t>(got);
@@ -105,24 +102,24 @@ size_t load_viewable_record(ReadFile& viewable_file, int32_t n, ItemState& item)
   return got;
 }
 
-void read_and_check_records(RunContext& ctx) {
-  GenerationState& state = ctx.state;
-  refresh_entry_code(state.entry, state.item);
+void read_and_check_records(const OpenFiles& files, EntryState& entry, ItemState& item,
+                            bool& damaged_data, const Endings& endings) {
+  refresh_entry_code(entry, item);
 
   // Generation goes on with what the record held; the run ends as one that met damaged data.
-  if (load_hierarchy_record(*state.files.hierarchy_file, state.item) < hierarchy_layout::kSize) {
-    ctx.out << "ERROR trying to read HIERARCHY FILE\n\n";
-    state.damaged_data = true;
+  if (load_hierarchy_record(*files.hierarchy_file, item) < hierarchy_layout::kSize) {
+    endings.out << "ERROR trying to read HIERARCHY FILE\n\n";
+    damaged_data = true;
   }
 
-  const int32_t n = state.item.hierarchy.viewable_number;
+  const int32_t n = item.hierarchy.viewable_number;
   if (n > 0) {
     // A position at or past the end of the file reads nothing: the item cannot be reached.
-    if (load_viewable_record(*state.files.viewable_file, n, state.item) < viewable_layout::kSize) {
-      raise_damaged_files_alert(ctx);
+    if (load_viewable_record(*files.viewable_file, n, item) < viewable_layout::kSize) {
+      raise_damaged_files_alert(endings);
     }
-    if (state.item.viewable.item_number != n) raise_damaged_files_alert(ctx);
-    if (state.item.viewable.flags & kViewableDamagedFlag) raise_damaged_files_alert(ctx);
+    if (item.viewable.item_number != n) raise_damaged_files_alert(endings);
+    if (item.viewable.flags & kViewableDamagedFlag) raise_damaged_files_alert(endings);
   }
 }
 

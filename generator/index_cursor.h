@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "generator/run_context.h"
+#include "common/file_system.h"
+#include "generator/endings.h"
+#include "generator/generation_state.h"
 
 // The index cursor: the index entry last read, the entry text built from it, and the
 // hierarchy and viewable item records of that entry loaded into the current item.
@@ -15,7 +17,7 @@ namespace qz {
 // code, then the key; cut to its first character when the read was not whole) and records
 // entry_bytes_read, entry_start_pos and entry_end_pos. The caller may reposition the index
 // file first.
-void read_next_index_entry(RunContext& ctx);
+void read_next_index_entry(EntryState& entry, ReadFile& index_file);
 
 // The entry text of a 108-byte index entry: the four-character entry code computed from its
 // level and entry flag (both signed 8-bit) and its record number, followed by its key. Like the
@@ -35,9 +37,11 @@ size_t load_hierarchy_record(ReadFile& hierarchy_file, ItemState& item);
 size_t load_viewable_record(ReadFile& viewable_file, int32_t n, ItemState& item);
 
 // The validating record reader: refreshes the entry code, loads the hierarchy record (a record
-// beyond the end of the file is reported and generation goes on) and, when the record names a
-// viewable item, loads that item and checks it. A viewable item that cannot be read whole,
-// carries another number, or is marked damaged ends the run through the damaged-files alert.
-void read_and_check_records(RunContext& ctx);
+// beyond the end of the file is reported, `damaged_data` is set and generation goes on) and,
+// when the record names a viewable item, loads that item and checks it. A viewable item that
+// cannot be read whole, carries another number, or is marked damaged ends the run through the
+// damaged-files alert.
+void read_and_check_records(const OpenFiles& files, EntryState& entry, ItemState& item,
+                            bool& damaged_data, const Endings& endings);
 
 }  // namespace qz

@@ -11,6 +11,7 @@
 #include "common/program_exit.h"
 #include "common/testing/memory_file_system.h"
 #include "generator/testing/recording_display.h"
+#include "generator/testing/run_steps.h"
 #include "generator/testing/screens_test_project.h"
 
 namespace qz {
@@ -74,7 +75,7 @@ TEST(IndexEntryReader, EntryTextIsTheEntryCodeFollowedByTheKey) {
   };
   for (const Case& c : cases) {
     ReaderRun run(c.entry);
-    read_next_index_entry(run.ctx);
+    testing::read_next_entry(run.ctx);
     EXPECT_EQ(run.entry().entry_text, c.text) << c.name;
     EXPECT_EQ(run.entry().entry_bytes_read, 108) << c.name;
     EXPECT_EQ(run.entry().entry_start_pos, 0) << c.name;
@@ -87,14 +88,14 @@ TEST(IndexEntryReader, WalksTheFileAndKeepsTheLastEntryAtItsEnd) {
   const std::string second = entry_bytes(1, 1, 3, "B");
   ReaderRun run(first + second);
 
-  read_next_index_entry(run.ctx);
+  testing::read_next_entry(run.ctx);
   EXPECT_EQ(run.entry().entry_text, "0HJPA");
-  read_next_index_entry(run.ctx);
+  testing::read_next_entry(run.ctx);
   EXPECT_EQ(run.entry().entry_text, "VQdSB");
   EXPECT_EQ(run.entry().entry_start_pos, 108);
   EXPECT_EQ(run.entry().entry_end_pos, 216);
 
-  read_next_index_entry(run.ctx);
+  testing::read_next_entry(run.ctx);
   EXPECT_EQ(run.entry().entry_bytes_read, 0);
   EXPECT_EQ(run.entry().entry_text, "V");
   EXPECT_EQ(run.current_entry(), second);
@@ -104,7 +105,7 @@ TEST(IndexEntryReader, WalksTheFileAndKeepsTheLastEntryAtItsEnd) {
 
 TEST(IndexEntryReader, EmptyIndexFile) {
   ReaderRun run("");
-  read_next_index_entry(run.ctx);
+  testing::read_next_entry(run.ctx);
   EXPECT_EQ(run.entry().entry_bytes_read, 0);
   EXPECT_EQ(run.entry().entry_start_pos, 0);
   EXPECT_EQ(run.entry().entry_end_pos, 1);
@@ -115,10 +116,10 @@ TEST(IndexEntryReader, RereadsFromWhereTheCallerPutTheFile) {
   const std::string first = entry_bytes(1, 0, 0, "A");
   const std::string second = entry_bytes(1, 0, 1, "B");
   ReaderRun run(first + second);
-  read_next_index_entry(run.ctx);
-  read_next_index_entry(run.ctx);
+  testing::read_next_entry(run.ctx);
+  testing::read_next_entry(run.ctx);
   run.ctx.state.files.index_file->seek(0);
-  read_next_index_entry(run.ctx);
+  testing::read_next_entry(run.ctx);
   EXPECT_EQ(run.entry().entry_text, "0HJPA");
   EXPECT_EQ(run.entry().entry_start_pos, 0);
   EXPECT_EQ(run.entry().entry_end_pos, 108);
@@ -130,8 +131,8 @@ TEST(IndexEntryReader, EntryCutAtEveryLength) {
   for (size_t k = 1; k < index_layout::kSize; ++k) {
     const std::string name = "second entry cut to " + std::to_string(k) + " bytes";
     ReaderRun run(first + second.substr(0, k));
-    read_next_index_entry(run.ctx);
-    read_next_index_entry(run.ctx);
+    testing::read_next_entry(run.ctx);
+    testing::read_next_entry(run.ctx);
     EXPECT_EQ(run.entry().entry_bytes_read, static_cast<int16_t>(k)) << name;
     EXPECT_EQ(run.entry().entry_start_pos, 108) << name;
     EXPECT_EQ(run.entry().entry_end_pos, static_cast<int32_t>(108 + k)) << name;
@@ -141,7 +142,7 @@ TEST(IndexEntryReader, EntryCutAtEveryLength) {
     EXPECT_EQ(run.entry().entry_text,
               index_entry_text(reinterpret_cast<const uint8_t*>(merged.data())).substr(0, 1))
         << name;
-    read_next_index_entry(run.ctx);
+    testing::read_next_entry(run.ctx);
     EXPECT_EQ(run.entry().entry_bytes_read, 0) << name;
     EXPECT_EQ(run.entry().entry_end_pos, static_cast<int32_t>(108 + k + 1)) << name;
   }
@@ -215,7 +216,7 @@ int read_first(ScreensProject& p, bool spawned = true) {
   encode_index_entry(p.index.front(), ctx.state.entry.current_entry);
   ctx.state.entry.entry_text = "0000";
   try {
-    read_and_check_records(ctx);
+    testing::read_and_check(ctx);
   } catch (const ProgramExit& e) {
     return e.status;
   }
@@ -245,7 +246,7 @@ TEST(ValidatingRecordReader, NoViewableItemLeavesTheViewableRecordAlone) {
     ctx.state.item.viewable.pathname = "KEPT";
     encode_index_entry(p.index.front(), ctx.state.entry.current_entry);
     ctx.state.entry.entry_text = "0000A";
-    read_and_check_records(ctx);
+    testing::read_and_check(ctx);
     EXPECT_EQ(ctx.state.item.viewable.pathname, "KEPT") << "viewable_number " << number;
   }
 }
@@ -275,7 +276,7 @@ TEST(ValidatingRecordReader, ShortHierarchyRecordAtEveryLength) {
     ctx.state.item.hierarchy.item_name = "OLDNAME";
     encode_index_entry(p.index.front(), ctx.state.entry.current_entry);
     ctx.state.entry.entry_text = "0000AB";
-    read_and_check_records(ctx);
+    testing::read_and_check(ctx);
     const HierarchyRecord& h = ctx.state.item.hierarchy;
     if (len == whole.size()) {
       EXPECT_EQ(p.out.str(), "") << "length " << len;

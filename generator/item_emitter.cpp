@@ -8,20 +8,14 @@
 namespace qz {
 namespace {
 
-constexpr size_t kPictureHeaderSize = 128;
-
 // An icon picture that cannot be opened (or is not a regular file) or is too short to hold its
 // header is dropped; the item then shows its label, filled from its name when it has none.
-void check_icon_picture(RunContext& ctx) {
-  IconFields fields = icon_fields(ctx.state.item);
+void check_icon_picture(FileSystem& fs, ItemState& item) {
+  IconFields fields = icon_fields(item);
   if (fields.picture.empty()) return;
   fields.picture = complete_icon_file_name(fields.picture);
   uint8_t header[kPictureHeaderSize];
-  size_t got = 0;
-  if (auto file = ctx.fs.open_read_regular(fields.picture)) {
-    got = read_up_to(*file, header, kPictureHeaderSize);
-  }
-  if (got < kPictureHeaderSize) {
+  if (!read_icon_picture_header(fs, fields.picture, header)) {
     fields.picture.clear();
     if (fields.label.empty()) fields.label = fields.name;
   }
@@ -54,7 +48,8 @@ const char* item_fragment(const ItemState& item, bool is_menu_key, bool ends_in_
   return "";
 }
 
-bool emit_item(RunContext& ctx) {
+EmittedItem emit_item(RunContext& ctx, const ScreenPlan& plan, const SlotCursor& cursor,
+                      const ScreenDocument& document) {
   GenerationState& state = ctx.state;
   ItemState& item = state.item;
   const bool debug = state.run.debug_flag;
@@ -79,22 +74,30 @@ bool emit_item(RunContext& ctx) {
     }
   }
 
-  check_icon_picture(ctx);
+  check_icon_picture(ctx.fs, item);
 
   const std::string& text = state.entry.entry_text;
   const bool ends_in_zero = !text.empty() && text.back() == '0';
-  const std::string fragment = item_fragment(item, state.layout.is_menu_key, ends_in_zero);
+  const std::string fragment = item_fragment(item, plan.is_menu_key, ends_in_zero);
+  EmittedItem emitted;
+  // A document item is the screen's document from its own fragment on.
+  ScreenDocument own;
+  const ScreenDocument* seen = &document;
   if (fragment == "qzproto.f17") {
-    state.screen.screen_has_document = true;
-    state.layout.document_name = item.viewable.pathname;
+    emitted.document = item.viewable.pathname;
+    own = {true, item.viewable.pathname};
+    seen = &own;
   }
-  if (!fragment.empty()) expand_fragment(ctx, fragment);
+  if (!fragment.empty()) {
+    const FragmentView view{state.setup, state.counters.screen_number, plan, cursor, *seen, item};
+    expand_fragment(ctx.run_files(), view, fragment);
+  }
 
   // Read before the next entry replaces the item: a viewable entry or a rectangle item takes
   // no slot.
-  const bool took_slot = !(ends_in_zero || has_rectangle(item.hierarchy));
-  read_next_index_entry(ctx);
-  return took_slot;
+  emitted.took_slot = !(ends_in_zero || has_rectangle(item.hierarchy));
+  read_next_index_entry(state.entry, *state.files.index_file);
+  return emitted;
 }
 
 }  // namespace qz

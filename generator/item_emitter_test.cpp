@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "generator/index_cursor.h"
+#include "generator/testing/run_steps.h"
 #include "generator/testing/screens_test_project.h"
 
 namespace qz {
@@ -24,17 +25,24 @@ void item_fragments(ScreensProject& p) {
 
 struct Emitted {
   std::string output;  // what reached the main output
-  bool took_slot = false;
+  EmittedItem item;
 };
 
-// Emits the project's first entry with the slot cursor at column 3.
+// Emits the project's first entry with the slot cursor at column 3, on a screen without a
+// document so far.
 Emitted emit_first(ScreensProject& p, bool is_menu_key = false) {
   RunContext& ctx = p.open();
-  ctx.state.layout.is_menu_key = is_menu_key;
-  read_next_index_entry(ctx);
-  ctx.state.layout.current_column = 3;
-  const bool took_slot = emit_item(ctx);
-  return {p.fs.files["P.qzs"], took_slot};
+  ScreenPlan plan;
+  plan.is_menu_key = is_menu_key;
+  testing::read_next_entry(ctx);
+  const SlotCursor cursor{0, 3};
+  EmittedItem item = emit_item(ctx, plan, cursor, ScreenDocument{});
+  return {p.fs.files["P.qzs"], std::move(item)};
+}
+
+// Emits the entries one after the other on a screen of no plan.
+void emit_each(RunContext& ctx, int count) {
+  for (int i = 0; i < count; ++i) emit_item(ctx, ScreenPlan{}, SlotCursor{}, ScreenDocument{});
 }
 
 struct KindCase {
@@ -83,10 +91,9 @@ TEST(ItemEmitter, FragmentByKindOfItem) {
     const Emitted emitted = emit_first(p, c.is_menu_key);
     EXPECT_EQ(emitted.output, c.fragment.empty() ? "" : c.fragment + "\r\n") << c.name;
     const GenerationState& s = p.ctx->state;
-    EXPECT_EQ(emitted.took_slot, !c.slot_back) << c.name << ": the slot goes back";
-    EXPECT_EQ(s.layout.current_column, 3) << c.name << ": the row loop owns the cursor";
-    EXPECT_EQ(s.screen.screen_has_document, c.fragment == "f17") << c.name;
-    EXPECT_EQ(s.layout.document_name, c.fragment == "f17" ? c.pathname : "") << c.name;
+    EXPECT_EQ(emitted.item.took_slot, !c.slot_back) << c.name << ": the slot goes back";
+    EXPECT_EQ(emitted.item.document.has_value(), c.fragment == "f17") << c.name;
+    EXPECT_EQ(emitted.item.document.value_or(""), c.fragment == "f17" ? c.pathname : "") << c.name;
     // The emitter always moves on to the next entry.
     EXPECT_EQ(s.entry.entry_text.substr(4), "AC") << c.name;
     EXPECT_EQ(p.out.str(), "") << c.name;
@@ -160,9 +167,8 @@ TEST(ItemEmitter, DebugTrace) {
   p.entry(p.record("AC", "Plain"), "AC");
   RunContext& ctx = p.open();
   ctx.state.run.debug_flag = true;
-  read_next_index_entry(ctx);
-  emit_item(ctx);
-  emit_item(ctx);
+  testing::read_next_entry(ctx);
+  emit_each(ctx, 2);
   EXPECT_EQ(p.out.str(),
             "    *** hierarchy ***\n"
             "      *** level 3 ***\n"
@@ -185,8 +191,8 @@ TEST(ItemEmitter, UncheckedReadsKeepTheRecordAsItWas) {
   RunContext& ctx = p.open();
   ctx.state.run.debug_flag = true;
   ctx.state.item.hierarchy.wbs = "KEPT";
-  read_next_index_entry(ctx);
-  emit_item(ctx);
+  testing::read_next_entry(ctx);
+  emit_each(ctx, 1);
   EXPECT_EQ(p.out.str(),
             "    *** hierarchy ***\n"
             "      *** level 2 ***\n"
@@ -209,7 +215,7 @@ TEST(ItemEmitter, EntryTextEndsAtANulCodeDigit) {
     p.entry(p.record("AB", "Name"), "AB");
     p.index.front().level = -125;
     p.index.front().record_number = c.record;
-    EXPECT_EQ(emit_first(p).took_slot, !c.slot_back) << "record " << c.record;
+    EXPECT_EQ(emit_first(p).item.took_slot, !c.slot_back) << "record " << c.record;
   }
 }
 
@@ -219,6 +225,34 @@ TEST(ItemFragment, ViewableNumberBelowMinusOneEmitsNothing) {
     s.item.hierarchy.viewable_number = n;
     EXPECT_STREQ(item_fragment(s.item, false, false), "") << n;
     EXPECT_STREQ(item_fragment(s.item, false, true), "") << n;
+  }
+}
+
+// The fragment of a document item reads the item as the screen's document already ("V",
+// "O"), whatever the screen had before; any other item's fragment reads the screen's.
+TEST(ItemEmitter, TheDocumentItemsOwnFragmentSeesItsDocument) {
+  struct Case {
+    std::string name;
+    std::string key_end;
+    ScreenDocument before;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"document item on a screen without one", "0", {}, "NOTES.TXT\r\nAB\r\n"},
+      {"document item after another", "0", {true, "OLD.TXT"}, "NOTES.TXT\r\nAB\r\n"},
+      {"viewable item button", "", {true, "OLD.TXT"}, "OLD.TXT\r\nAB\r\n"},
+      {"viewable item button without a document", "", {}, "\r\n"},
+  };
+  for (const Case& c : cases) {
+    ScreensProject p;
+    for (const char* f : {"qzproto.f15", "qzproto.f17"})
+      p.fs.files[std::string("prog/") + f] = "1V  \r\n1O  \r\n";
+    p.viewable_item("NOTES.TXT", "Label");
+    p.entry(p.record("AB", "Name", 1), "AB" + c.key_end);
+    RunContext& ctx = p.open();
+    testing::read_next_entry(ctx);
+    emit_item(ctx, ScreenPlan{}, SlotCursor{}, c.before);
+    EXPECT_EQ(p.fs.files["P.qzs"], c.expected) << c.name;
   }
 }
 

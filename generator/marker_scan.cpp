@@ -28,13 +28,14 @@ std::optional<double> marker_number(std::string_view line) {
   return number;
 }
 
-double scan_marker(RunContext& ctx, const std::string& fragment_name) {
+double scan_marker(const RunFiles& files, const std::string& fragment_name) {
   // The path is the program directory with the name appended; the directory itself is left
   // as it was.
-  auto file = ctx.fs.open_read(ctx.state.run.program_directory + fragment_name);
+  std::ostream& out = files.endings.out;
+  auto file = files.fs.open_read(files.options.program_directory + fragment_name);
   if (!file) {
-    ctx.out << "Error has occurred trying to open " << fragment_name << "\n\n";
-    enter_fatal_pause(ctx);
+    out << "Error has occurred trying to open " << fragment_name << "\n\n";
+    enter_fatal_pause(files.endings);
   }
   // Whole lines, however long; the lines before the marker line are skipped, those after it
   // are not read.
@@ -51,8 +52,8 @@ double scan_marker(RunContext& ctx, const std::string& fragment_name) {
   }
   file.reset();
   if (!found || !number) {
-    ctx.out << "No marker line found in " << fragment_name << "\n\n";
-    enter_fatal_pause(ctx);
+    out << "No marker line found in " << fragment_name << "\n\n";
+    enter_fatal_pause(files.endings);
   }
   return *number;
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "generator/run_context.h"
+#include "generator/run_files.h"
 
 // The widths that qzproto.f02 and qzproto.f18 give in their marker lines.
 namespace qz {
@@ -21,6 +21,6 @@ std::optional<double> marker_number(std::string_view line);
 // line's number. A fragment that cannot be opened ("Error has occurred trying to open NAME")
 // or has no usable marker line ("No marker line found in NAME") ends the run through the fatal
 // pause.
-double scan_marker(RunContext& ctx, const std::string& fragment_name);
+double scan_marker(const RunFiles& files, const std::string& fragment_name);
 
 }  // namespace qz

@@ -39,15 +39,16 @@ std::string report_line(const HierarchyRecord& h, const std::string& picture_fil
 
 }  // namespace
 
-void record_missing_icon(RunContext& ctx, const std::string& picture_file,
-                         const std::string& name) {
-  OutputState& output = ctx.state.output;
-  const std::string report_name = project_file_name(ctx.state.run.project_base_name, kReportExt);
+void record_missing_icon(const RunFiles& files, const HierarchyRecord& h,
+                         const std::string& picture_file, const std::string& name) {
+  OutputState& output = files.output;
+  std::ostream& out = files.endings.out;
+  const std::string report_name = project_file_name(files.options.project_base_name, kReportExt);
   auto file =
-      output.missing_icon_count == 0 ? ctx.fs.create(report_name) : ctx.fs.append(report_name);
+      output.missing_icon_count == 0 ? files.fs.create(report_name) : files.fs.append(report_name);
   if (!file) {
-    ctx.out << "Error opening " << report_name << " to record errors opening Icons!\n";
-    ctx.out.flush();
+    out << "Error opening " << report_name << " to record errors opening Icons!\n";
+    out.flush();
     throw ProgramExit{generator_exit::kFileError};
   }
 
@@ -56,9 +57,9 @@ void record_missing_icon(RunContext& ctx, const std::string& picture_file,
   TextWriter writer(*file);
   bool ok = true;
   if (first) ok = writer.write(kReportHeader);
-  ok = writer.write(report_line(ctx.state.item.hierarchy, picture_file, name)) && ok;
+  ok = writer.write(report_line(h, picture_file, name)) && ok;
   ok = file->close() && ok;
-  check_written(ctx, ok, report_name);
+  check_written(files.endings, ok, report_name);
 }
 
 }  // namespace qz

@@ -7,6 +7,7 @@
 #include "common/testing/memory_file_system.h"
 #include "generator/icon_size.h"
 #include "generator/testing/fragment_test_run.h"
+#include "generator/testing/run_steps.h"
 
 namespace qz {
 namespace {
@@ -71,7 +72,7 @@ TEST(MissingIconReport, ColumnsOfHierarchyAndViewableItems) {
   for (const Case& c : cases) {
     ReportRun run;
     c.item(run);
-    measure_icon(*run.ctx);
+    testing::measure_item_icon(*run.ctx);
     EXPECT_EQ(run.report(), kHeader + c.line) << c.name;
   }
 }
@@ -80,17 +81,17 @@ TEST(MissingIconReport, OneHeaderForTheWholeRun) {
   ReportRun run;
   testing::write_file(run.report_name(), "an earlier run's report\r\n");
   run.hierarchy_item("One", "ONE");
-  measure_icon(*run.ctx);
+  testing::measure_item_icon(*run.ctx);
   const std::string one = "Hierarchy " + std::string(10, ' ') + padded("One") + "ONE.PCC\r\n";
   EXPECT_EQ(run.report(), kHeader + one);
 
   run.viewable_item(2, "Two", "two");
-  measure_icon(*run.ctx);
+  testing::measure_item_icon(*run.ctx);
   const std::string two = "Viewable  2         " + padded("Two") + "two.pcc\r\n";
   EXPECT_EQ(run.report(), kHeader + one + two);
 
   run.hierarchy_item("Three", "c:\\THREE.PCX");
-  measure_icon(*run.ctx);
+  testing::measure_item_icon(*run.ctx);
   const std::string three =
       "Hierarchy " + std::string(10, ' ') + padded("Three") + "c:\\THREE.PCX\r\n";
   EXPECT_EQ(run.report(), kHeader + one + two + three);
@@ -102,9 +103,9 @@ TEST(MissingIconReport, RunWithoutMissingPicturesLeavesAnEarlierReport) {
   testing::write_file(run.report_name(), "an earlier run's report\r\n");
   testing::write_file(run.dir.file("LOGO.PCC"), std::string(128, '\0'));
   run.hierarchy_item("Present", "LOGO");
-  measure_icon(*run.ctx);
+  testing::measure_item_icon(*run.ctx);
   run.hierarchy_item("Text button", "");
-  measure_icon(*run.ctx);
+  testing::measure_item_icon(*run.ctx);
   EXPECT_EQ(run.report(), "an earlier run's report\r\n");
 }
 
@@ -115,8 +116,8 @@ TEST(MissingIconReport, OpenedAndClosedForEveryLine) {
   FragmentRun run(memory);
   run.state().run.project_base_name = "P";
   run.state().item.hierarchy.icon_file = "A";
-  record_missing_icon(*run.ctx, "A.PCC", "a");
-  record_missing_icon(*run.ctx, "B.PCC", "b");
+  record_missing_icon(run.ctx->run_files(), run.state().item.hierarchy, "A.PCC", "a");
+  record_missing_icon(run.ctx->run_files(), run.state().item.hierarchy, "B.PCC", "b");
   const std::vector<std::string> calls(memory.calls.begin() + 1, memory.calls.end());
   EXPECT_EQ(calls, (std::vector<std::string>{"create P.ERR", "append P.ERR"}));
   EXPECT_EQ(memory.closed, (std::vector<std::string>{"P.ERR", "P.ERR"}));
@@ -128,7 +129,7 @@ TEST(MissingIconReport, ReportThatCannotBeOpenedEndsWithStatus10) {
     run.state().run.project_base_name = run.dir.file("no such folder/P");
     run.state().output.missing_icon_count = count;
     try {
-      record_missing_icon(*run.ctx, "A.PCC", "a");
+      record_missing_icon(run.ctx->run_files(), run.state().item.hierarchy, "A.PCC", "a");
       ADD_FAILURE() << count << ": the run went on";
     } catch (const ProgramExit& e) {
       EXPECT_EQ(e.status, 10) << count;
@@ -143,7 +144,7 @@ TEST(MissingIconReport, WriteErrorEndsThroughTheFatalPause) {
   testing::FailingWriteFileSystem failing(real_file_system(), 1);
   FragmentRun run(failing);
   try {
-    record_missing_icon(*run.ctx, "A.PCC", "a");
+    record_missing_icon(run.ctx->run_files(), run.state().item.hierarchy, "A.PCC", "a");
     FAIL() << "the run went on";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.status, 1);

@@ -28,9 +28,9 @@ int first_edge_above(float value, Edge edge) {
   return k;
 }
 
-double slot_quotient(const ScreenPlan& plan, const Geometry& geometry) {
+double slot_quotient(const PlanGrid& grid, const Geometry& geometry) {
   const double columns = geometry.text_columns;
-  return (2.0 - 1.0 / columns) / (2.0 / columns + static_cast<double>(plan.column_width));
+  return (2.0 - 1.0 / columns) / (2.0 / columns + static_cast<double>(grid.column_width));
 }
 
 // A whole number of slots or rows as a 16-bit value; values the layout cannot reach are held
@@ -41,141 +41,141 @@ int16_t to_int16(double v) {
   return static_cast<int16_t>(v);
 }
 
-}  // namespace
-
-float row_height_at(const ScreenPlan& plan, int i) {
-  return i >= 0 && i < kMaxRows ? plan.row_heights[i] : 0.0f;
-}
-
-int16_t slot_count(const ScreenPlan& plan, const Geometry& geometry) {
-  return to_int16(std::trunc(slot_quotient(plan, geometry)));
-}
-
-void compute_row_metrics(ScreenPlan& l, const Geometry& g) {
+// The rows: grid_top, row_gap and row_count, from the row heights and the row spacing, on the
+// middles of text lines.
+void place_rows(const PlanGrid& l, const Geometry& g, RowMetrics& m) {
   const float* heights = l.row_heights;
   const double lines = text_lines(g);
 
-  // Start at the top (or below the viewable item's band) and at the left edge.
-  l.grid_top = l.is_viewable_screen ? g.viewable_top : 0.0f;
-  l.grid_left = 0.0f;
-  l.column_gap = 0.0f;
-
+  // Start at the top (or below the viewable item's band).
+  m.grid_top = l.is_viewable_screen ? g.viewable_top : 0.0f;
   int16_t rows = 0;
   if (l.is_viewable_screen) {
     // Rows below the viewable item: the gap from the settings, to four decimals.
-    l.row_gap = static_cast<float>(static_cast<double>(l.row_gap_lines) * 10000.0 / g.text_rows);
-    l.row_gap = static_cast<float>(std::trunc(static_cast<double>(l.row_gap) + 0.5) / 10000.0);
+    m.row_gap = static_cast<float>(static_cast<double>(l.row_gap_lines) * 10000.0 / g.text_rows);
+    m.row_gap = static_cast<float>(std::trunc(static_cast<double>(m.row_gap) + 0.5) / 10000.0);
     while (rows < kMaxRows && heights[rows] > 0) ++rows;
   } else {
     // Rows spread over the height with equal gaps above, between and below them.
-    l.row_gap = 0.0f;
     float sum = 0.0f;
     while (rows < kMaxRows && heights[rows] > 0) {
       sum = static_cast<float>(static_cast<double>(heights[rows]) + sum);
       ++rows;
     }
-    l.row_gap = static_cast<float>((2.0 - sum) / (rows + 1));
-    l.row_gap = four_decimal_step(l.row_gap);
+    m.row_gap = static_cast<float>((2.0 - sum) / (rows + 1));
+    m.row_gap = four_decimal_step(m.row_gap);
     const float t =
-        static_cast<float>((2.0 - ((rows - 1) * static_cast<double>(l.row_gap) + sum)) / 2.0);
-    l.grid_top = static_cast<float>(static_cast<double>(t) + l.grid_top);
-    l.grid_top = four_decimal_step(l.grid_top);
+        static_cast<float>((2.0 - ((rows - 1) * static_cast<double>(m.row_gap) + sum)) / 2.0);
+    m.grid_top = static_cast<float>(static_cast<double>(t) + m.grid_top);
+    m.grid_top = four_decimal_step(m.grid_top);
   }
-  l.row_count = rows;
+  m.row_count = rows;
 
   const double half_row = static_cast<double>(heights[0]) / 2.0;
   auto middle = [&g](int k) { return line_middle(g, k); };
 
   // The first row's middle moves down to the next line middle strictly below it.
-  {
-    const float m = static_cast<float>(half_row + l.grid_top);
-    const int k = first_edge_above(m, middle);
-    l.grid_top = static_cast<float>(static_cast<double>(line_middle(g, k)) - half_row);
-  }
+  const float first_middle = static_cast<float>(half_row + m.grid_top);
+  m.grid_top = static_cast<float>(
+      static_cast<double>(line_middle(g, first_edge_above(first_middle, middle))) - half_row);
 
   // A viewable screen's rows start below the viewable item, and one line lower still.
   if (l.is_viewable_screen) {
-    for (int step = 0; step < kMaxLoopSteps && l.grid_top < g.viewable_top; ++step) {
-      l.grid_top = static_cast<float>(2.0 / lines + l.grid_top);
+    for (int step = 0; step < kMaxLoopSteps && m.grid_top < g.viewable_top; ++step) {
+      m.grid_top = static_cast<float>(2.0 / lines + m.grid_top);
     }
-    l.grid_top = static_cast<float>(2.0 / lines + l.grid_top);
+    m.grid_top = static_cast<float>(2.0 / lines + m.grid_top);
   }
 
   // The second row's middle moves up to the line middle at or above it.
-  {
-    const float m =
-        static_cast<float>(static_cast<double>(heights[0]) * 1.5 + l.grid_top + l.row_gap);
-    const int k = first_edge_above(m, middle);
-    const float gap_end = static_cast<float>(static_cast<double>(line_middle(g, k - 1)) - half_row);
-    l.row_gap = static_cast<float>(static_cast<double>(gap_end) - heights[0] - l.grid_top);
-  }
+  const float second_middle =
+      static_cast<float>(static_cast<double>(heights[0]) * 1.5 + m.grid_top + m.row_gap);
+  const int k = first_edge_above(second_middle, middle);
+  const float gap_end = static_cast<float>(static_cast<double>(line_middle(g, k - 1)) - half_row);
+  m.row_gap = static_cast<float>(static_cast<double>(gap_end) - heights[0] - m.grid_top);
 
   // The row gap grows by whole text lines up to the gap the settings ask for.
-  {
-    const float gmin = static_cast<float>(static_cast<double>(l.row_gap_lines) / lines * 2.0);
-    for (int step = 0; step < kMaxLoopSteps && gmin > static_cast<double>(l.row_gap) + 0.00001;
-         ++step) {
-      l.row_gap = static_cast<float>(1.0 / lines * 2.0 + l.row_gap);
-    }
+  const float gmin = static_cast<float>(static_cast<double>(l.row_gap_lines) / lines * 2.0);
+  for (int step = 0; step < kMaxLoopSteps && gmin > static_cast<double>(m.row_gap) + 0.00001;
+       ++step) {
+    m.row_gap = static_cast<float>(1.0 / lines * 2.0 + m.row_gap);
   }
+}
 
-  // Slots per row.
-  l.items_per_row = slot_count(l, g);
-
-  // A screen of one row (or none) has as many slots as it has items that take one.
-  if (l.row_count < 2) {
+// The columns: items_per_row, grid_left and column_gap, from the column width, the rows placed
+// and the column spacing, on character boundaries.
+void place_columns(const PlanGrid& l, const Geometry& g, RowMetrics& m) {
+  // Slots per row; a screen of one row (or none) has as many slots as it has items that take
+  // one.
+  m.items_per_row = slot_count(l, g);
+  if (m.row_count < 2) {
     int16_t count = 0;
     for (int j = 0; j < kMaxItems && l.item_heights[j] > 0; ++j) {
       if (static_cast<double>(l.item_heights[j]) - 0.001 > 0.0001) ++count;
     }
-    l.items_per_row = count;
-    if (slot_quotient(l, g) < count) l.items_per_row = slot_count(l, g);
+    m.items_per_row = count;
+    if (slot_quotient(l, g) < count) m.items_per_row = slot_count(l, g);
   }
 
   // Columns centred with equal gaps at both sides and between them.
   const double width = l.column_width;
-  const int per_row = l.items_per_row;
-  l.column_gap = static_cast<float>((2.0 - width * per_row) / (per_row + 1));
-  l.column_gap = four_decimal_step(l.column_gap);
-  l.grid_left = static_cast<float>(
-      (2.0 - ((per_row - 1) * static_cast<double>(l.column_gap) + width * per_row)) / 2.0);
-  l.grid_left = four_decimal_step(l.grid_left);
+  const int per_row = m.items_per_row;
+  m.column_gap = static_cast<float>((2.0 - width * per_row) / (per_row + 1));
+  m.column_gap = four_decimal_step(m.column_gap);
+  m.grid_left = static_cast<float>(
+      (2.0 - ((per_row - 1) * static_cast<double>(m.column_gap) + width * per_row)) / 2.0);
+  m.grid_left = four_decimal_step(m.grid_left);
 
   auto edge = [&g](int k) { return character_edge(g, k); };
 
   // The first column moves left to the character boundary at or before it.
-  l.grid_left = character_edge(g, first_edge_above(l.grid_left, edge) - 1);
+  m.grid_left = character_edge(g, first_edge_above(m.grid_left, edge) - 1);
 
   // The second column likewise: moved left to the character boundary at or before it.
-  {
-    const float x = static_cast<float>(static_cast<double>(l.grid_left) + width + l.column_gap);
-    const int k = first_edge_above(x, edge);
-    l.column_gap =
-        static_cast<float>(static_cast<double>(character_edge(g, k - 1)) - l.grid_left - width);
-  }
+  const float x = static_cast<float>(static_cast<double>(m.grid_left) + width + m.column_gap);
+  const int k = first_edge_above(x, edge);
+  m.column_gap =
+      static_cast<float>(static_cast<double>(character_edge(g, k - 1)) - m.grid_left - width);
 
   // The column gap grows by whole characters up to the gap the settings ask for.
-  for (int step = 0;
-       step<kMaxLoopSteps&& static_cast<double>(l.min_column_gap_chars) / g.text_columns * 2.0> l
-           .column_gap;
-       ++step) {
-    l.column_gap = static_cast<float>(1.0 / g.text_columns * 2.0 + l.column_gap);
+  const double gmin = static_cast<double>(l.min_column_gap_chars) / g.text_columns * 2.0;
+  for (int step = 0; step < kMaxLoopSteps && gmin > m.column_gap; ++step) {
+    m.column_gap = static_cast<float>(1.0 / g.text_columns * 2.0 + m.column_gap);
   }
 }
 
-bool fits_on_screen(const ScreenPlan& l, const Geometry& g) {
-  float y = l.grid_top;
-  for (int j = 0; j <= l.current_row; ++j) {
+}  // namespace
+
+float row_height_at(const PlanGrid& grid, int i) {
+  return i >= 0 && i < kMaxRows ? grid.row_heights[i] : 0.0f;
+}
+
+int16_t slot_count(const PlanGrid& grid, const Geometry& geometry) {
+  return to_int16(std::trunc(slot_quotient(grid, geometry)));
+}
+
+RowMetrics compute_row_metrics(const PlanGrid& grid, const Geometry& geometry) {
+  RowMetrics metrics;
+  place_rows(grid, geometry, metrics);
+  place_columns(grid, geometry, metrics);
+  return metrics;
+}
+
+bool fits_on_screen(const PlanGrid& l, const Geometry& g) {
+  const RowMetrics& m = l.metrics;
+  const SlotCursor& cursor = l.cursor;
+  float y = m.grid_top;
+  for (int j = 0; j <= cursor.row; ++j) {
     y = static_cast<float>(static_cast<double>(row_height_at(l, j)) + y);
   }
-  const float bottom = static_cast<float>(static_cast<double>(l.row_gap) * l.current_row + y);
+  const float bottom = static_cast<float>(static_cast<double>(m.row_gap) * cursor.row + y);
   if (static_cast<double>(bottom) > 1.98) return false;
   if (bottom <= g.bottom_band_top) return true;
 
-  const int c = l.current_column;
+  const int c = cursor.column;
   const float right_of_widths = static_cast<float>((c + 1) * static_cast<double>(l.column_width));
   const float right =
-      static_cast<float>(static_cast<double>(l.column_gap) * c + right_of_widths + l.grid_left);
+      static_cast<float>(static_cast<double>(m.column_gap) * c + right_of_widths + m.grid_left);
   const float limit =
       l.is_viewable_screen ? g.viewable_band_right_limit : g.bottom_band_right_limit;
   return !(right > limit);

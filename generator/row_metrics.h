@@ -11,20 +11,21 @@ namespace qz {
 // The most steps any search or snapping loop of the row metrics takes.
 inline constexpr int kMaxLoopSteps = 65536;
 
-// Slots per row for the plan's column width: the columns, each followed by a gap of one
+// Slots per row for the grid's column width: the columns, each followed by a gap of one
 // character, that fit into the screen width less half a character.
-int16_t slot_count(const ScreenPlan& plan, const Geometry& geometry);
+int16_t slot_count(const PlanGrid& grid, const Geometry& geometry);
 
-// Sets the plan's grid (grid_top, row_gap, row_count, items_per_row, grid_left and column_gap)
-// from its item and row heights, its column width and the screen geometry.
-void compute_row_metrics(ScreenPlan& plan, const Geometry& geometry);
+// The grid's row metrics (grid_top, row_gap, row_count, items_per_row, grid_left and
+// column_gap) from its item and row heights, its column width and spacing, and the screen
+// geometry.
+[[nodiscard]] RowMetrics compute_row_metrics(const PlanGrid& grid, const Geometry& geometry);
 
-// Whether the slot at the plan's cursor (current_row, current_column) lies on the screen, on
-// the grid as the row metrics last computed it. The planner computes the row metrics before
-// every fit test, as the grid moves with every item it adds.
-bool fits_on_screen(const ScreenPlan& plan, const Geometry& geometry);
+// Whether the slot at the grid's cursor lies on the screen, on the row metrics the grid holds.
+// The planner computes the row metrics before every fit test, as the grid moves with every
+// item it adds.
+bool fits_on_screen(const PlanGrid& grid, const Geometry& geometry);
 
 // Row height at index i, or 0 for an index outside the table.
-float row_height_at(const ScreenPlan& plan, int i);
+float row_height_at(const PlanGrid& grid, int i);
 
 }  // namespace qz

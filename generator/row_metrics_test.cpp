@@ -9,16 +9,22 @@
 namespace qz {
 namespace {
 
+// A screen's geometry and the grid planned on it.
+struct Screen {
+  Geometry geometry;
+  PlanGrid grid;
+};
+
 // The fit test as the planner asks it: on the grid the row metrics compute right before it.
-int fits_after_metrics(GenerationState& s) {
-  compute_row_metrics(s.layout, s.geometry);
-  return fits_on_screen(s.layout, s.geometry) ? 1 : 0;
+int fits_after_metrics(Screen& s) {
+  s.grid.metrics = compute_row_metrics(s.grid, s.geometry);
+  return fits_on_screen(s.grid, s.geometry) ? 1 : 0;
 }
 
 // The state of a 640 x 480 screen (80 columns, 60 text rows) as the set-up leaves it, with
 // the spacing of a row gap of 1.5 lines and a column gap of one character.
-GenerationState screen_640x480() {
-  GenerationState s;
+Screen screen_640x480() {
+  Screen s;
   s.geometry.text_columns = 80;
   s.geometry.text_rows = 60;
   s.geometry.text_rows_fraction = 0;
@@ -27,17 +33,17 @@ GenerationState screen_640x480() {
   s.geometry.item_area_bottom = static_cast<float>(1.95 + 0.025);
   s.geometry.bottom_band_right_limit = 1.75f;
   s.geometry.viewable_band_right_limit = 1.75f;
-  s.layout.row_gap_lines = 1.5f;
-  s.layout.min_column_gap_chars = 1.0f;
+  s.grid.row_gap_lines = 1.5f;
+  s.grid.min_column_gap_chars = 1.0f;
   return s;
 }
 
 // `items` items of width w and height h in rows of `per_row`, as the planner leaves them.
-void place_items(GenerationState& s, int items, int per_row, float w, float h) {
-  s.layout.column_width = w;
-  s.layout.row_height = h;
-  for (int i = 0; i < items; ++i) s.layout.item_heights[i] = h;
-  for (int r = 0; r * per_row < items; ++r) s.layout.row_heights[r] = h;
+void place_items(Screen& s, int items, int per_row, float w, float h) {
+  s.grid.column_width = w;
+  s.grid.row_height = h;
+  for (int i = 0; i < items; ++i) s.grid.item_heights[i] = h;
+  for (int r = 0; r * per_row < items; ++r) s.grid.row_heights[r] = h;
 }
 
 struct MetricsCase {
@@ -66,18 +72,18 @@ TEST(RowMetrics, WorkedExamples) {
        0.025, 0.25625},
   };
   for (const MetricsCase& c : cases) {
-    GenerationState s = screen_640x480();
-    s.layout.is_viewable_screen = c.viewable;
-    s.layout.row_gap_lines = c.row_gap_lines;
-    s.layout.min_column_gap_chars = c.min_column_gap_chars;
+    Screen s = screen_640x480();
+    s.grid.is_viewable_screen = c.viewable;
+    s.grid.row_gap_lines = c.row_gap_lines;
+    s.grid.min_column_gap_chars = c.min_column_gap_chars;
     place_items(s, c.items, c.per_row, 0.29375f, 0.05f);
-    compute_row_metrics(s.layout, s.geometry);
-    EXPECT_EQ(s.layout.row_count, c.row_count) << c.name;
-    EXPECT_EQ(s.layout.items_per_row, c.items_per_row) << c.name;
-    EXPECT_NEAR(s.layout.grid_top, c.grid_top, 1e-5) << c.name;
-    EXPECT_NEAR(s.layout.row_gap, c.row_gap, 1e-5) << c.name;
-    EXPECT_NEAR(s.layout.grid_left, c.grid_left, 1e-6) << c.name;
-    EXPECT_NEAR(s.layout.column_gap, c.column_gap, 1e-6) << c.name;
+    s.grid.metrics = compute_row_metrics(s.grid, s.geometry);
+    EXPECT_EQ(s.grid.metrics.row_count, c.row_count) << c.name;
+    EXPECT_EQ(s.grid.metrics.items_per_row, c.items_per_row) << c.name;
+    EXPECT_NEAR(s.grid.metrics.grid_top, c.grid_top, 1e-5) << c.name;
+    EXPECT_NEAR(s.grid.metrics.row_gap, c.row_gap, 1e-5) << c.name;
+    EXPECT_NEAR(s.grid.metrics.grid_left, c.grid_left, 1e-6) << c.name;
+    EXPECT_NEAR(s.grid.metrics.column_gap, c.column_gap, 1e-6) << c.name;
   }
 }
 
@@ -97,64 +103,64 @@ TEST(RowMetrics, OneRowCountsTheItemsThatTakeASlot) {
       {"all forty entries are counted", std::vector<float>(40, 0.001f), true, 0},
   };
   for (const Case& c : cases) {
-    GenerationState s = screen_640x480();
-    s.layout.column_width = 0.29375f;
-    for (size_t i = 0; i < c.item_heights.size(); ++i) s.layout.item_heights[i] = c.item_heights[i];
-    if (c.with_row) s.layout.row_heights[0] = 0.05f;
-    compute_row_metrics(s.layout, s.geometry);
-    EXPECT_EQ(s.layout.row_count, c.with_row ? 1 : 0) << c.name;
-    EXPECT_EQ(s.layout.items_per_row, c.items_per_row) << c.name;
+    Screen s = screen_640x480();
+    s.grid.column_width = 0.29375f;
+    for (size_t i = 0; i < c.item_heights.size(); ++i) s.grid.item_heights[i] = c.item_heights[i];
+    if (c.with_row) s.grid.row_heights[0] = 0.05f;
+    s.grid.metrics = compute_row_metrics(s.grid, s.geometry);
+    EXPECT_EQ(s.grid.metrics.row_count, c.with_row ? 1 : 0) << c.name;
+    EXPECT_EQ(s.grid.metrics.items_per_row, c.items_per_row) << c.name;
   }
 }
 
 TEST(RowMetrics, RowCountStopsAtTheTableAndAtTheFirstEmptyRow) {
-  GenerationState s = screen_640x480();
-  for (float& h : s.layout.row_heights) h = 0.01f;
-  compute_row_metrics(s.layout, s.geometry);
-  EXPECT_EQ(s.layout.row_count, 25);
-  s.layout.row_heights[3] = 0;
-  compute_row_metrics(s.layout, s.geometry);
-  EXPECT_EQ(s.layout.row_count, 3);
+  Screen s = screen_640x480();
+  for (float& h : s.grid.row_heights) h = 0.01f;
+  s.grid.metrics = compute_row_metrics(s.grid, s.geometry);
+  EXPECT_EQ(s.grid.metrics.row_count, 25);
+  s.grid.row_heights[3] = 0;
+  s.grid.metrics = compute_row_metrics(s.grid, s.geometry);
+  EXPECT_EQ(s.grid.metrics.row_count, 3);
 }
 
 TEST(RowMetrics, SlotCount) {
-  GenerationState s = screen_640x480();
+  Screen s = screen_640x480();
   const std::vector<std::pair<float, int>> cases = {
       {0.29375f, 6}, {0.0f, 79}, {1.9f, 1}, {1.99f, 0}, {0.001f, 76}};
   for (const auto& [width, slots] : cases) {
-    s.layout.column_width = width;
-    EXPECT_EQ(slot_count(s.layout, s.geometry), slots) << "column width " << width;
+    s.grid.column_width = width;
+    EXPECT_EQ(slot_count(s.grid, s.geometry), slots) << "column width " << width;
   }
 }
 
 // Values far outside the screen end every search and snapping loop after its bound.
 TEST(RowMetrics, LoopsStayBoundedOutsideTheScreen) {
-  GenerationState s = screen_640x480();
+  Screen s = screen_640x480();
   s.geometry.text_columns = 1;
   s.geometry.text_rows = 1;
-  s.layout.row_heights[0] = 1.0e6f;
-  s.layout.item_heights[0] = 1.0e6f;
-  s.layout.column_width = 1.0e6f;
-  s.layout.row_gap_lines = 1.0e6f;
-  s.layout.min_column_gap_chars = 1.0e9f;
-  compute_row_metrics(s.layout, s.geometry);
-  EXPECT_EQ(s.layout.row_count, 1);
+  s.grid.row_heights[0] = 1.0e6f;
+  s.grid.item_heights[0] = 1.0e6f;
+  s.grid.column_width = 1.0e6f;
+  s.grid.row_gap_lines = 1.0e6f;
+  s.grid.min_column_gap_chars = 1.0e9f;
+  s.grid.metrics = compute_row_metrics(s.grid, s.geometry);
+  EXPECT_EQ(s.grid.metrics.row_count, 1);
   EXPECT_EQ(fits_after_metrics(s), 0);
 }
 
 TEST(FitsOnScreen, BottomBandAndScreenEnd) {
   // One row of 0.05 at the cursor (0, 0): grid_top 0.991667, so the row ends at 1.041667.
   auto one_row = [] {
-    GenerationState s = screen_640x480();
+    Screen s = screen_640x480();
     place_items(s, 3, 3, 0.29375f, 0.05f);
     return s;
   };
-  GenerationState base = one_row();
-  compute_row_metrics(base.layout, base.geometry);
-  const float row_end =
-      static_cast<float>(static_cast<double>(base.layout.row_heights[0]) + base.layout.grid_top);
+  Screen base = one_row();
+  base.grid.metrics = compute_row_metrics(base.grid, base.geometry);
+  const float row_end = static_cast<float>(static_cast<double>(base.grid.row_heights[0]) +
+                                           base.grid.metrics.grid_top);
   const float right_edge =
-      static_cast<float>(0.29375f + static_cast<double>(base.layout.grid_left));
+      static_cast<float>(0.29375f + static_cast<double>(base.grid.metrics.grid_left));
 
   struct Case {
     std::string name;
@@ -171,15 +177,15 @@ TEST(FitsOnScreen, BottomBandAndScreenEnd) {
        right_edge, 1},
   };
   for (const Case& c : cases) {
-    GenerationState s = one_row();
+    Screen s = one_row();
     s.geometry.bottom_band_top = c.band_top;
     s.geometry.bottom_band_right_limit = c.right_limit;
     EXPECT_EQ(fits_after_metrics(s), c.answer) << c.name;
   }
 
   // The viewable limit holds on a viewable screen.
-  GenerationState v = screen_640x480();
-  v.layout.is_viewable_screen = 1;
+  Screen v = screen_640x480();
+  v.grid.is_viewable_screen = 1;
   place_items(v, 3, 3, 0.29375f, 0.05f);
   v.geometry.bottom_band_top = 0.0f;
   v.geometry.bottom_band_right_limit = 2.0f;
@@ -190,19 +196,19 @@ TEST(FitsOnScreen, BottomBandAndScreenEnd) {
   EXPECT_EQ(fits_after_metrics(v), 1) << "bottom band limit unused on a viewable screen";
 
   // A row that ends more than 1.98 from the top never fits, band or not.
-  GenerationState deep = screen_640x480();
+  Screen deep = screen_640x480();
   place_items(deep, 3, 1, 0.29375f, 1.2f);
   deep.geometry.bottom_band_top = 5.0f;
-  deep.layout.current_row = 2;
+  deep.grid.cursor.row = 2;
   EXPECT_EQ(fits_after_metrics(deep), 0) << "row past 1.98";
 
   // The cursor's row: rows above it and their gaps count, beyond the table they are 0.
-  GenerationState rows = screen_640x480();
+  Screen rows = screen_640x480();
   place_items(rows, 8, 6, 0.29375f, 0.05f);
   rows.geometry.bottom_band_top = 3.0f;
-  rows.layout.current_row = 1;
+  rows.grid.cursor.row = 1;
   EXPECT_EQ(fits_after_metrics(rows), 1) << "second row";
-  rows.layout.current_row = 30;
+  rows.grid.cursor.row = 30;
   EXPECT_EQ(fits_after_metrics(rows), 0) << "row 30 is far below the screen";
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generator/generation_state.h"
 #include "generator/run_context.h"
 
 // Screens and rows: each screen is planned, then written as its fragments around its rows,
@@ -11,7 +12,9 @@ namespace qz {
 // counter. On return the entry text holds the first entry of the next screen.
 void generate_screen(RunContext& ctx);
 
-// Generates row current_row: its row fragment, then the items of its slots.
-void generate_row(RunContext& ctx);
+// Generates the row of the cursor on the screen of `plan`: its row fragment, then the items of
+// its slots, moving the cursor's column. A document item the row emits becomes `document`.
+void generate_row(RunContext& ctx, const ScreenPlan& plan, SlotCursor& cursor,
+                  ScreenDocument& document);
 
 }  // namespace qz

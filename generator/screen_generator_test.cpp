@@ -8,6 +8,7 @@
 
 #include "common/program_exit.h"
 #include "generator/index_cursor.h"
+#include "generator/testing/run_steps.h"
 #include "generator/testing/screens_test_project.h"
 
 namespace qz {
@@ -33,8 +34,7 @@ void screen_fragments(ScreensProject& p) {
 
 // The screen loop of the driver: every screen until the index is used up.
 void generate_all(RunContext& ctx) {
-  ctx.state.layout.screen_start_pos = static_cast<int32_t>(ctx.state.files.index_file->tell());
-  read_next_index_entry(ctx);
+  testing::read_next_entry(ctx);
   while (ctx.state.entry.entry_bytes_read == 108) generate_screen(ctx);
 }
 
@@ -57,13 +57,13 @@ TEST(GenerateScreen, FragmentsInTheirOrderAndTheSideFileBehind) {
   ScreensProject p;
   screen_fragments(p);
   for (char c : std::string("ABC")) p.item(std::string(1, c), "Name");
+  p.fs.files["prog/qzproto.f06"] = "1   f06\n1@  \n";  // and the screen's name
   RunContext& ctx = p.open();
   generate_all(ctx);
   EXPECT_EQ(output_lines(p), (Lines{"f04", "f05", "f09", "f09", "f09", "f03", "f04 side",
-                                    "f05 side", "f03 side", "f06"}));
-  EXPECT_EQ(ctx.state.output.main_lines_written, 10u);
-  EXPECT_EQ(ctx.state.screen.screen_number, 2);
-  EXPECT_EQ(ctx.state.layout.screen_name, "start_up");
+                                    "f05 side", "f03 side", "f06", "start_up"}));
+  EXPECT_EQ(ctx.state.output.main_lines_written, 11u);
+  EXPECT_EQ(ctx.state.counters.screen_number, 2);
   // The side file keeps the last screen's deferred lines; none is open between screens.
   EXPECT_EQ(p.fs.files["P.qzt"], "f04 side\r\nf05 side\r\nf03 side\r\n");
   EXPECT_EQ(ctx.state.output.side_file, nullptr);
@@ -79,7 +79,7 @@ TEST(GenerateScreen, ScreenWithoutRowsShowsItsFirstEntryAlone) {
   EXPECT_EQ(output_lines(p),
             (Lines{"f04", "f12", "f03", "f04 side", "f03 side", "f06",  //
                    "f04", "f05", "f09", "f03", "f04 side", "f05 side", "f03 side", "f06"}));
-  EXPECT_EQ(ctx.state.screen.screen_number, 3);
+  EXPECT_EQ(ctx.state.counters.screen_number, 3);
 }
 
 TEST(GenerateScreen, ContinuationPagesAndDocuments) {
@@ -89,6 +89,8 @@ TEST(GenerateScreen, ContinuationPagesAndDocuments) {
   const int32_t doc = p.viewable_item("NOTES.TXT", "Notes");
   p.entry(p.record("A", "Node", doc), "A0");
   for (int i = 0; i < 22; ++i) p.item("A" + std::string(1, static_cast<char>('a' + i)), "N", "I");
+  // The screen's closing fragment names the screen and its document.
+  p.fs.files["prog/qzproto.f06"] = "1   f06\n1@  \n1V  document \n";
   RunContext& ctx = p.open();
   generate_all(ctx);
   const Lines lines = output_lines(p);
@@ -103,10 +105,12 @@ TEST(GenerateScreen, ContinuationPagesAndDocuments) {
   EXPECT_EQ(trailers, (Lines{"f04", "f18", "f19", "f03", "f04", "f02", "f03", "f04", "f03"}));
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "f17"), 1);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "f08"), 22);
-  EXPECT_EQ(ctx.state.screen.page_number, 0);
-  EXPECT_EQ(ctx.state.layout.screen_name, "PNN_A");
-  EXPECT_EQ(ctx.state.layout.document_name, "");
-  EXPECT_EQ(ctx.state.screen.screen_has_document, false);
+  EXPECT_EQ(ctx.state.counters.group_page, 0);
+  // Each screen's document is its own: the first shows the document, the last none.
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "document NOTES.TXT"), 1);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "PNN_A");
+  EXPECT_EQ(lines.back(), "document ");
 }
 
 TEST(GenerateScreen, FollowingPageWithoutDocument) {
@@ -122,7 +126,7 @@ TEST(GenerateScreen, FollowingPageWithoutDocument) {
                    // The wide item does not fit even alone: its row emits
                    // nothing, so it is emitted on its own.
                    "f04", "f05", "f08", "f02", "f03", "f04 side", "f05 side", "f03 side", "f06"}));
-  EXPECT_EQ(ctx.state.screen.screen_number, 3);
+  EXPECT_EQ(ctx.state.counters.screen_number, 3);
 }
 
 TEST(GenerateScreen, DebugTrace) {
@@ -167,7 +171,7 @@ TEST(GenerateScreen, IndexCutAtEveryLength) {
       expected.insert(expected.end(), {"f03", "f04 side", "f05 side", "f03 side", "f06"});
     }
     EXPECT_EQ(output_lines(p), expected) << "length " << len;
-    EXPECT_EQ(ctx.state.screen.screen_number, whole > 0 ? 2 : 1) << "length " << len;
+    EXPECT_EQ(ctx.state.counters.screen_number, whole > 0 ? 2 : 1) << "length " << len;
   }
 }
 
@@ -237,10 +241,10 @@ TEST(GenerateScreen, SideFileThatCannotBeOpened) {
     ctx.state.files.hierarchy_file = fs.open_read("P.qzh");
     ctx.state.files.viewable_file = fs.open_read("P.qzv");
     ctx.state.files.index_file = fs.open_read("P.qze");
-    ctx.state.files.main_output = fs.create("P.qzs");
-    ctx.state.files.main_output_name = "P.qzs";
-    ctx.state.settings = p.ctx->state.settings;
-    ctx.state.geometry = p.ctx->state.geometry;
+    ctx.state.output.main_output = fs.create("P.qzs");
+    ctx.state.output.main_output_name = "P.qzs";
+    ctx.state.setup.settings = p.ctx->state.setup.settings;
+    ctx.state.setup.geometry = p.ctx->state.setup.geometry;
     (c.on_create ? fs.refuse_create : fs.refuse_open) = "P.qzt";
     int status = -1;
     try {
@@ -287,10 +291,10 @@ TEST(AppendScreenSideFile, WriteErrorsEndTheRunThroughTheFatalPause) {
     s.files.hierarchy_file = fs.open_read("P.qzh");
     s.files.viewable_file = fs.open_read("P.qzv");
     s.files.index_file = fs.open_read("P.qze");
-    s.files.main_output = fs.create("P.qzs");
-    s.files.main_output_name = "P.qzs";
-    s.settings = p.ctx->state.settings;
-    s.geometry = p.ctx->state.geometry;
+    s.output.main_output = fs.create("P.qzs");
+    s.output.main_output_name = "P.qzs";
+    s.setup.settings = p.ctx->state.setup.settings;
+    s.setup.geometry = p.ctx->state.setup.geometry;
     int status = -1;
     try {
       generate_all(ctx);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "generator/index_cursor.h"
+#include "generator/testing/run_steps.h"
 #include "generator/testing/screens_test_project.h"
 
 namespace qz {
@@ -16,19 +17,21 @@ using testing::ScreensProject;
 
 constexpr int32_t kEntry = 108;
 
-// Plans the screen that starts at entry `first`, as the screen loop does: screen_start_pos at
-// that entry, the entry read, then the plan.
+// The plan that plan_from made last.
+ScreenPlan planned;
+
+// Plans the screen that starts at entry `first`, as the screen loop does: the entry read,
+// then the plan.
 void plan_from(RunContext& ctx, int32_t first) {
-  ctx.state.layout.screen_start_pos = first * kEntry;
   ctx.state.files.index_file->seek(static_cast<uint64_t>(first * kEntry));
-  read_next_index_entry(ctx);
-  ctx.state.layout = plan_screen(ctx);
+  testing::read_next_entry(ctx);
+  planned = plan_screen(ctx);
 }
 
 // Entries on the planned screen: those before the one that ends at screen_end_pos (a whole
 // entry, or the read at the end of the index, which ends 1 behind the file's end).
-int32_t entries_on_screen(const RunContext& ctx) {
-  return (ctx.state.layout.screen_end_pos - 1 - ctx.state.layout.screen_start_pos) / kEntry;
+int32_t entries_on_screen(const RunContext&) {
+  return (planned.screen_end_pos - 1 - planned.screen_start_pos) / kEntry;
 }
 
 // Text-button items of a group; a name of n characters is (16 (n + 1) + 12) / 640 wide.
@@ -58,20 +61,20 @@ TEST(PlanScreen, GroupOnOneScreen) {
     text_items(p, "", "ABC");
     p.item("AA", "Child");  // another group follows
     RunContext& ctx = p.open();
-    ctx.state.screen.page_number = static_cast<int16_t>(page_before);
+    ctx.state.counters.group_page = static_cast<int16_t>(page_before);
     plan_from(ctx, 0);
-    const ScreenPlan& l = ctx.state.layout;
-    EXPECT_EQ(ctx.state.screen.page_number, 0) << page_before;
+    const ScreenPlan& l = planned;
+    EXPECT_EQ(ctx.state.counters.group_page, 0) << page_before;
     EXPECT_EQ(l.screen_page, page_before);
     EXPECT_EQ(l.screen_name, page_before == 0 ? "start_up" : "stcrt_up");
     EXPECT_EQ(entries_on_screen(ctx), 3);
     EXPECT_EQ(l.screen_end_pos, 4 * kEntry);
-    EXPECT_EQ(l.row_count, 1);
-    EXPECT_EQ(l.items_per_row, 3);
-    EXPECT_FLOAT_EQ(l.column_width, 0.11875f);
-    EXPECT_FLOAT_EQ(l.row_height, 0.05f);
-    EXPECT_FLOAT_EQ(ctx.state.layout.row_heights[0], 0.05f);
-    EXPECT_EQ(ctx.state.layout.row_heights[1], 0.0f);
+    EXPECT_EQ(l.grid.metrics.row_count, 1);
+    EXPECT_EQ(l.grid.metrics.items_per_row, 3);
+    EXPECT_FLOAT_EQ(l.grid.column_width, 0.11875f);
+    EXPECT_FLOAT_EQ(l.grid.row_height, 0.05f);
+    EXPECT_FLOAT_EQ(planned.grid.row_heights[0], 0.05f);
+    EXPECT_EQ(planned.grid.row_heights[1], 0.0f);
     // The entry text and the index file are back at the screen's first entry.
     EXPECT_EQ(ctx.state.entry.entry_text.substr(4), "A");
     EXPECT_EQ(ctx.state.files.index_file->tell(), uint64_t{kEntry});
@@ -83,9 +86,9 @@ TEST(PlanScreen, GroupAtTheEndOfTheIndex) {
   text_items(p, "Q", "abcd");
   RunContext& ctx = p.open();
   plan_from(ctx, 0);
-  EXPECT_EQ(ctx.state.layout.screen_end_pos, 4 * kEntry + 1);  // the read at the end
-  EXPECT_EQ(ctx.state.layout.screen_name, "PNL_Q");
-  EXPECT_EQ(ctx.state.layout.items_per_row, 4);
+  EXPECT_EQ(planned.screen_end_pos, 4 * kEntry + 1);  // the read at the end
+  EXPECT_EQ(planned.screen_name, "PNL_Q");
+  EXPECT_EQ(planned.grid.metrics.items_per_row, 4);
 }
 
 TEST(PlanScreen, GroupOnTwoScreens) {
@@ -96,23 +99,23 @@ TEST(PlanScreen, GroupOnTwoScreens) {
   p.item("B", "Other");
   RunContext& ctx = p.open();
   plan_from(ctx, 0);
-  const ScreenPlan& l = ctx.state.layout;
+  const ScreenPlan& l = planned;
   const int32_t first_screen = entries_on_screen(ctx);
   EXPECT_EQ(first_screen, 20);  // four rows of five
-  EXPECT_EQ(ctx.state.screen.page_number, 1);
+  EXPECT_EQ(ctx.state.counters.group_page, 1);
   EXPECT_EQ(l.screen_name, "PNL_AB");
-  EXPECT_EQ(l.items_per_row, 5);
+  EXPECT_EQ(l.grid.metrics.items_per_row, 5);
   // The replan that failed on the 21st item had filled a fifth row; the recount of the items
   // kept does not reach it, so it stays a row of the screen (emitted empty).
-  EXPECT_EQ(l.row_count, 5);
-  EXPECT_EQ(ctx.state.layout.row_heights[4], l.row_height);
+  EXPECT_EQ(l.grid.metrics.row_count, 5);
+  EXPECT_EQ(planned.grid.row_heights[4], l.grid.row_height);
 
   plan_from(ctx, first_screen);
   EXPECT_EQ(entries_on_screen(ctx), 6);
-  EXPECT_EQ(ctx.state.screen.page_number, 0);
+  EXPECT_EQ(ctx.state.counters.group_page, 0);
   EXPECT_EQ(l.screen_page, 1);
   EXPECT_EQ(l.screen_name, "PNM_AB");
-  EXPECT_EQ(l.row_count, 2);
+  EXPECT_EQ(l.grid.metrics.row_count, 2);
 }
 
 TEST(PlanScreen, WiderItemReplansAndStays) {
@@ -121,11 +124,11 @@ TEST(PlanScreen, WiderItemReplansAndStays) {
   p.item("Ac", "A LONGER NAME");
   RunContext& ctx = p.open();
   plan_from(ctx, 0);
-  const ScreenPlan& l = ctx.state.layout;
+  const ScreenPlan& l = planned;
   EXPECT_EQ(entries_on_screen(ctx), 3);
-  EXPECT_FLOAT_EQ(l.column_width, static_cast<float>((16 * 14 + 12) / 640.0));
-  EXPECT_EQ(l.items_per_row, 3);
-  EXPECT_EQ(ctx.state.screen.page_number, 0);
+  EXPECT_FLOAT_EQ(l.grid.column_width, static_cast<float>((16 * 14 + 12) / 640.0));
+  EXPECT_EQ(l.grid.metrics.items_per_row, 3);
+  EXPECT_EQ(ctx.state.counters.group_page, 0);
 }
 
 TEST(PlanScreen, WiderItemThatNoLongerFitsIsUndone) {
@@ -136,23 +139,23 @@ TEST(PlanScreen, WiderItemThatNoLongerFitsIsUndone) {
   p.item("Ad", "AB");
   RunContext& ctx = p.open();
   plan_from(ctx, 0);
-  const ScreenPlan& l = ctx.state.layout;
+  const ScreenPlan& l = planned;
   EXPECT_EQ(entries_on_screen(ctx), 2);
   EXPECT_EQ(l.screen_end_pos, 3 * kEntry);
-  EXPECT_FLOAT_EQ(l.column_width, 0.09375f);  // the narrower columns are kept
-  EXPECT_FLOAT_EQ(l.row_height, 0.05f);
-  EXPECT_EQ(l.row_count, 1);
+  EXPECT_FLOAT_EQ(l.grid.column_width, 0.09375f);  // the narrower columns are kept
+  EXPECT_FLOAT_EQ(l.grid.row_height, 0.05f);
+  EXPECT_EQ(l.grid.metrics.row_count, 1);
   // The wide item's height still stands in the item table, so the one-row count sees three.
-  EXPECT_EQ(l.items_per_row, 3);
-  EXPECT_EQ(ctx.state.screen.page_number, 1);
+  EXPECT_EQ(l.grid.metrics.items_per_row, 3);
+  EXPECT_EQ(ctx.state.counters.group_page, 1);
 
   // Alone the wide item still does not fit: the next page ends before it too, with the row
   // of the failed replan left standing.
   plan_from(ctx, 2);
   EXPECT_EQ(l.screen_name, "PNM_A");
   EXPECT_EQ(entries_on_screen(ctx), 0);
-  EXPECT_EQ(l.row_count, 1);
-  EXPECT_EQ(ctx.state.screen.page_number, 2);
+  EXPECT_EQ(l.grid.metrics.row_count, 1);
+  EXPECT_EQ(ctx.state.counters.group_page, 2);
 }
 
 TEST(PlanScreen, AllRectangleItems) {
@@ -160,12 +163,12 @@ TEST(PlanScreen, AllRectangleItems) {
   for (char c : std::string("abc")) p.item(std::string("A") + c, "R", "", 10);
   RunContext& ctx = p.open();
   plan_from(ctx, 0);
-  const ScreenPlan& l = ctx.state.layout;
+  const ScreenPlan& l = planned;
   EXPECT_EQ(entries_on_screen(ctx), 3);
-  EXPECT_EQ(l.items_per_row, 1);
-  EXPECT_EQ(l.row_count, 1);
+  EXPECT_EQ(l.grid.metrics.items_per_row, 1);
+  EXPECT_EQ(l.grid.metrics.row_count, 1);
   EXPECT_EQ(l.has_rectangle, 1);
-  EXPECT_FLOAT_EQ(l.column_width, 0.001f);
+  EXPECT_FLOAT_EQ(l.grid.column_width, 0.001f);
 }
 
 // Rectangle items take no slot and never end a screen; the item table does, after 40.
@@ -175,12 +178,12 @@ TEST(PlanScreen, MoreThanFortyRectangleItems) {
   RunContext& ctx = p.open();
   plan_from(ctx, 0);
   EXPECT_EQ(entries_on_screen(ctx), 40);
-  EXPECT_EQ(ctx.state.screen.page_number, 1);
-  EXPECT_EQ(ctx.state.layout.row_count, 1);
+  EXPECT_EQ(ctx.state.counters.group_page, 1);
+  EXPECT_EQ(planned.grid.metrics.row_count, 1);
   plan_from(ctx, 40);
   EXPECT_EQ(entries_on_screen(ctx), 5);
-  EXPECT_EQ(ctx.state.screen.page_number, 0);
-  EXPECT_EQ(ctx.state.layout.screen_name, "PNM_A");
+  EXPECT_EQ(ctx.state.counters.group_page, 0);
+  EXPECT_EQ(planned.screen_name, "PNM_A");
 }
 
 TEST(PlanScreen, MenuEntryWithFollowers) {
@@ -190,12 +193,12 @@ TEST(PlanScreen, MenuEntryWithFollowers) {
   text_items(p, "A", "ab");
   RunContext& ctx = p.open();
   plan_from(ctx, 0);
-  const ScreenPlan& l = ctx.state.layout;
+  const ScreenPlan& l = planned;
   EXPECT_EQ(l.is_menu_key, 0);
   EXPECT_EQ(l.screen_start_pos, kEntry);  // the menu entry is not part of the screen
   EXPECT_EQ(ctx.state.entry.entry_text.substr(4), "Aa");
-  EXPECT_EQ(l.items_per_row, 2);
-  EXPECT_EQ(l.row_count, 1);
+  EXPECT_EQ(l.grid.metrics.items_per_row, 2);
+  EXPECT_EQ(l.grid.metrics.row_count, 1);
   EXPECT_EQ(l.screen_name, "PNL_A");
 }
 
@@ -205,12 +208,12 @@ TEST(PlanScreen, MenuEntryAlone) {
   p.item("Ba", "Other");
   RunContext& ctx = p.open();
   plan_from(ctx, 0);
-  const ScreenPlan& l = ctx.state.layout;
+  const ScreenPlan& l = planned;
   EXPECT_EQ(l.is_menu_key, 1);
   EXPECT_EQ(l.screen_start_pos, 0);
   EXPECT_EQ(l.screen_end_pos, 2 * kEntry);
   EXPECT_EQ(ctx.state.entry.entry_text.substr(4), "A/");
-  EXPECT_EQ(l.row_count, 0);
+  EXPECT_EQ(l.grid.metrics.row_count, 0);
 }
 
 struct ViewableCase {
@@ -240,20 +243,20 @@ TEST(PlanScreen, ViewableScreensAndPicturePages) {
     p.item("Ad", "ABC");
     RunContext& ctx = p.open(c.picture_pages);
     plan_from(ctx, 0);
-    const ScreenPlan& l = ctx.state.layout;
-    EXPECT_EQ(l.is_viewable_screen, 1) << c.name;
+    const ScreenPlan& l = planned;
+    EXPECT_EQ(l.grid.is_viewable_screen, 1) << c.name;
     EXPECT_EQ(l.screen_start_pos, 0) << c.name;
     if (c.picture_page) {
       // The node's item and the rectangle items; the first button opens the next page.
       EXPECT_EQ(entries_on_screen(ctx), 3) << c.name;
-      EXPECT_EQ(ctx.state.screen.page_number, 1) << c.name;
-      EXPECT_EQ(l.items_per_row, 1) << c.name;
-      EXPECT_EQ(l.row_count, 1) << c.name;
+      EXPECT_EQ(ctx.state.counters.group_page, 1) << c.name;
+      EXPECT_EQ(l.grid.metrics.items_per_row, 1) << c.name;
+      EXPECT_EQ(l.grid.metrics.row_count, 1) << c.name;
     } else {
       EXPECT_EQ(entries_on_screen(ctx), 5) << c.name;
-      EXPECT_EQ(ctx.state.screen.page_number, 0) << c.name;
-      EXPECT_EQ(l.items_per_row, 2) << c.name;
-      EXPECT_GE(l.grid_top, 1.56f) << c.name;
+      EXPECT_EQ(ctx.state.counters.group_page, 0) << c.name;
+      EXPECT_EQ(l.grid.metrics.items_per_row, 2) << c.name;
+      EXPECT_GE(l.grid.metrics.grid_top, 1.56f) << c.name;
     }
     EXPECT_EQ(l.screen_name, "PNL_A") << c.name;
   }
@@ -266,11 +269,11 @@ TEST(PlanScreen, ViewableEntryAloneIsNoPicturePage) {
   p.item("B", "Other");
   RunContext& ctx = p.open(1);
   plan_from(ctx, 0);
-  EXPECT_EQ(ctx.state.screen.page_number, 0);
+  EXPECT_EQ(ctx.state.counters.group_page, 0);
   EXPECT_EQ(entries_on_screen(ctx), 1);
   // Nothing was measured: one slot in one row.
-  EXPECT_EQ(ctx.state.layout.items_per_row, 1);
-  EXPECT_EQ(ctx.state.layout.row_count, 1);
+  EXPECT_EQ(planned.grid.metrics.items_per_row, 1);
+  EXPECT_EQ(planned.grid.metrics.row_count, 1);
 }
 
 TEST(PlanScreen, TopLevelPagesAreNamedStartUp) {
@@ -278,10 +281,10 @@ TEST(PlanScreen, TopLevelPagesAreNamedStartUp) {
     ScreensProject p;
     text_items(p, "", "AB");
     RunContext& ctx = p.open();
-    ctx.state.screen.page_number = static_cast<int16_t>(page);
+    ctx.state.counters.group_page = static_cast<int16_t>(page);
     plan_from(ctx, 0);
     const std::string names[] = {"start_up", "stbrt_up", "stcrt_up"};
-    EXPECT_EQ(ctx.state.layout.screen_name, names[page]);
+    EXPECT_EQ(planned.screen_name, names[page]);
   }
 }
 
@@ -295,19 +298,19 @@ TEST(PlanScreen, FirstItemTooLargeToFit) {
   RunContext& ctx = p.open();
   plan_from(ctx, 0);
   EXPECT_EQ(entries_on_screen(ctx), 0);
-  EXPECT_EQ(ctx.state.screen.page_number, 1);
-  EXPECT_EQ(ctx.state.layout.row_count, 1);
+  EXPECT_EQ(ctx.state.counters.group_page, 1);
+  EXPECT_EQ(planned.grid.metrics.row_count, 1);
 }
 
 TEST(PlanScreen, SpacingComesFromTheSettings) {
   ScreensProject p;
   text_items(p, "", "A");
   RunContext& ctx = p.open();
-  ctx.state.settings.column_gap_tenths = -3;
-  ctx.state.settings.row_gap_tenths = 25;
+  ctx.state.setup.settings.column_gap_tenths = -3;
+  ctx.state.setup.settings.row_gap_tenths = 25;
   plan_from(ctx, 0);
-  EXPECT_FLOAT_EQ(ctx.state.layout.min_column_gap_chars, -0.3f);
-  EXPECT_FLOAT_EQ(ctx.state.layout.row_gap_lines, 2.5f);
+  EXPECT_FLOAT_EQ(planned.grid.min_column_gap_chars, -0.3f);
+  EXPECT_FLOAT_EQ(planned.grid.row_gap_lines, 2.5f);
 }
 
 }  // namespace

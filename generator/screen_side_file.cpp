@@ -60,46 +60,47 @@ std::vector<std::string> side_file_pieces(std::string_view bytes) {
   return pieces;
 }
 
-void open_screen_side_file(RunContext& ctx) {
-  OutputState& output = ctx.state.output;
-  output.side_file_path = project_file_name(ctx.state.run.project_base_name, kSideFileExt);
+void open_screen_side_file(const RunFiles& files) {
+  OutputState& output = files.output;
+  output.side_file_path = project_file_name(files.options.project_base_name, kSideFileExt);
   output.side_file_bytes.clear();
-  output.side_file = ctx.fs.rewrite(output.side_file_path);
+  output.side_file = files.fs.rewrite(output.side_file_path);
   if (!output.side_file) {
-    ctx.out << "Can't open " << output.side_file_path << "\n\n";
-    enter_fatal_pause(ctx);
+    files.endings.out << "Can't open " << output.side_file_path << "\n\n";
+    enter_fatal_pause(files.endings);
   }
 }
 
-void write_screen_side_file(RunContext& ctx, std::string_view text) {
-  OutputState& output = ctx.state.output;
+void write_screen_side_file(const RunFiles& files, std::string_view text) {
+  OutputState& output = files.output;
   KeepingWriter keeping(*output.side_file, output.side_file_bytes);
   TextWriter writer(keeping);
-  check_written(ctx, writer.write(text), output.side_file_path);
+  check_written(files.endings, writer.write(text), output.side_file_path);
 }
 
-void append_screen_side_file(RunContext& ctx) {
-  OutputState& output = ctx.state.output;
-  OpenFiles& files = ctx.state.files;
+void append_screen_side_file(const RunFiles& files) {
+  OutputState& output = files.output;
+  const Endings& endings = files.endings;
   // What the screen wrote, as the side file holds it once closed.
   const std::string written = std::move(output.side_file_bytes);
   output.side_file_bytes.clear();
 
   const bool closed = output.side_file->close();
   output.side_file.reset();
-  check_written(ctx, closed, output.side_file_path);
+  check_written(endings, closed, output.side_file_path);
 
   // The side file is opened again for reading, as it always was: one that cannot be opened
   // still ends the run here. Its lines are taken from the bytes written, not from the file,
   // which another program may have written over since.
-  auto side = ctx.fs.open_read(output.side_file_path);
+  auto side = files.fs.open_read(output.side_file_path);
   if (!side) {
-    ctx.out << "Error has occurred trying to open " << output.side_file_path << " for reading\n\n";
-    enter_fatal_pause(ctx);
+    endings.out << "Error has occurred trying to open " << output.side_file_path
+                << " for reading\n\n";
+    enter_fatal_pause(endings);
   }
-  TextWriter writer(*files.main_output);
+  TextWriter writer(*output.main_output);
   for (const std::string& piece : side_file_pieces(written)) {
-    check_written(ctx, writer.write(piece), files.main_output_name);
+    check_written(endings, writer.write(piece), output.main_output_name);
     ++output.main_lines_written;
   }
 }

@@ -88,13 +88,13 @@ TEST(ScreenSideFile, AppendFromMemoryGivesWhatReadingTheFileBackGives) {
     testing::write_file(run.dir.file("P.qzt"), older);
     GenerationState& s = run.state();
     s.output.main_lines_written = 7;
-    open_screen_side_file(*run.ctx);
-    for (const std::string& text : c.writes) write_screen_side_file(*run.ctx, text);
+    open_screen_side_file(run.ctx->run_files());
+    for (const std::string& text : c.writes) write_screen_side_file(run.ctx->run_files(), text);
     std::string written;
     for (const std::string& text : c.writes) written += text;
     EXPECT_EQ(s.output.side_file_bytes, crlf(written)) << c.name;
 
-    append_screen_side_file(*run.ctx);
+    append_screen_side_file(run.ctx->run_files());
     EXPECT_EQ(s.output.side_file, nullptr) << c.name;
     EXPECT_EQ(testing::read_file(run.dir.file("P.qzt")), crlf(written)) << c.name;
     EXPECT_EQ(pieces_read_back(run.dir.file("P.qzt")), c.pieces) << c.name;
@@ -102,8 +102,8 @@ TEST(ScreenSideFile, AppendFromMemoryGivesWhatReadingTheFileBackGives) {
 
     std::string main_expected;
     for (const std::string& piece : c.pieces) main_expected += crlf(piece);
-    s.files.main_output->close();
-    EXPECT_EQ(testing::read_file(s.files.main_output_name), main_expected) << c.name;
+    s.output.main_output->close();
+    EXPECT_EQ(testing::read_file(s.output.main_output_name), main_expected) << c.name;
     EXPECT_EQ(s.output.main_lines_written, 7 + c.pieces.size()) << c.name;
     EXPECT_EQ(run.out.str(), "") << c.name;
   }
@@ -141,10 +141,10 @@ TEST(ScreenSideFile, WhatAnotherRunWritesToTheSideFileNeverReachesTheApplication
     FragmentRun run(fs);
     fs.side_path = run.dir.file("P.qzt");
     fs.other_bytes = c.other_bytes;
-    open_screen_side_file(*run.ctx);
-    write_screen_side_file(*run.ctx, "side of start_up\n");
-    write_screen_side_file(*run.ctx, "side item A\nside item B\n");
-    append_screen_side_file(*run.ctx);
+    open_screen_side_file(run.ctx->run_files());
+    write_screen_side_file(run.ctx->run_files(), "side of start_up\n");
+    write_screen_side_file(run.ctx->run_files(), "side item A\nside item B\n");
+    append_screen_side_file(run.ctx->run_files());
     EXPECT_EQ(run.main_output(), "side of start_up\nside item A\nside item B\n") << c.name;
     EXPECT_EQ(run.state().output.main_lines_written, 3u) << c.name;
   }

@@ -56,8 +56,8 @@ TEST(GenerationSetup, OpensTheProjectFilesInOrderAndKeepsThemOpen) {
   EXPECT_NE(f.viewable_file, nullptr);
   EXPECT_NE(f.hierarchy_file, nullptr);
   EXPECT_NE(f.index_file, nullptr);
-  EXPECT_NE(f.main_output, nullptr);
-  EXPECT_EQ(f.main_output_name, "P.qzs");
+  EXPECT_NE(p.state().output.main_output, nullptr);
+  EXPECT_EQ(p.state().output.main_output_name, "P.qzs");
   EXPECT_EQ(p.fs.files["P.qzs"], "an earlier run's output")
       << "an existing main output file is replaced only at the end of the run";
   EXPECT_EQ(p.state().run.program_directory, "prog/") << "left as it was";
@@ -139,8 +139,8 @@ TEST(GenerationSetup, MarkerNumbersGiveTheBandLimits) {
     p.fs.files["prog/qzproto.f02"] = c.f02;
     p.fs.files["prog/qzproto.f18"] = c.f18;
     EXPECT_EQ(run_setup(p), -1) << c.name << ": " << p.out.str();
-    EXPECT_EQ(p.state().geometry.bottom_band_right_limit, c.bottom_limit) << c.name;
-    EXPECT_EQ(p.state().geometry.viewable_band_right_limit, c.viewable_limit) << c.name;
+    EXPECT_EQ(p.state().setup.geometry.bottom_band_right_limit, c.bottom_limit) << c.name;
+    EXPECT_EQ(p.state().setup.geometry.viewable_band_right_limit, c.viewable_limit) << c.name;
   }
 }
 
@@ -183,7 +183,7 @@ TEST(GenerationSetup, WorkedGeometryValues) {
     SetupProject p(true);
     p.fs.files["P.qzg"] = settings_bytes(c.width, c.height);
     ASSERT_EQ(run_setup(p), -1) << c.name;
-    const Geometry& g = p.state().geometry;
+    const Geometry& g = p.state().setup.geometry;
     EXPECT_EQ(g.text_columns, c.columns) << c.name;
     EXPECT_EQ(g.text_rows, c.rows) << c.name;
     EXPECT_EQ(g.text_rows_fraction, c.fraction) << c.name;
@@ -197,27 +197,23 @@ TEST(GenerationSetup, WorkedGeometryValues) {
   // The worked figures as the text gives them.
   SetupProject p(true);
   ASSERT_EQ(run_setup(p), -1);
-  EXPECT_FLOAT_EQ(p.state().geometry.bottom_band_top, 1.925f);
-  EXPECT_FLOAT_EQ(p.state().geometry.item_area_bottom, 1.975f);
-  EXPECT_EQ(p.state().geometry.bottom_band_right_limit, 1.75f);
+  EXPECT_FLOAT_EQ(p.state().setup.geometry.bottom_band_top, 1.925f);
+  EXPECT_FLOAT_EQ(p.state().setup.geometry.item_area_bottom, 1.975f);
+  EXPECT_EQ(p.state().setup.geometry.bottom_band_right_limit, 1.75f);
 }
 
 TEST(GenerationSetup, SetsTheCountersGenerationStartsFrom) {
   SetupProject p(true);
   GenerationState& s = p.state();
-  s.screen.page_number = 3;
-  s.screen.screen_number = 9;
+  s.counters.group_page = 3;
+  s.counters.screen_number = 9;
   s.output.main_lines_written = 7;
   s.output.missing_icon_count = 2;
-  s.screen.screen_has_document = true;
-  s.layout.row_heights[24] = 1.0f;
   ASSERT_EQ(run_setup(p), -1);
-  EXPECT_EQ(s.screen.page_number, 0);
-  EXPECT_EQ(s.screen.screen_number, 1);
+  EXPECT_EQ(s.counters.group_page, 0);
+  EXPECT_EQ(s.counters.screen_number, 1);
   EXPECT_EQ(s.output.main_lines_written, 0u);
   EXPECT_EQ(s.output.missing_icon_count, 0u);
-  EXPECT_FALSE(s.screen.screen_has_document);
-  for (float h : s.layout.row_heights) EXPECT_EQ(h, 0.0f);
 }
 
 TEST(GenerationSetup, SettingsRecordReadField) {
@@ -233,13 +229,13 @@ TEST(GenerationSetup, SettingsRecordReadField) {
   encode_settings(s, reinterpret_cast<uint8_t*>(bytes.data()));
   p.fs.files["P.qzg"] = bytes + "more bytes are not read";
   ASSERT_EQ(run_setup(p), -1);
-  const Settings& got = p.state().settings;
+  const Settings& got = p.state().setup.settings;
   EXPECT_EQ(got.column_gap_tenths, -3);
   EXPECT_EQ(got.colour[5], 15);
   EXPECT_EQ(got.viewable_picture_pages, 1);
   EXPECT_EQ(got.row_gap_tenths, 12);
-  EXPECT_EQ(p.state().geometry.text_columns, 100);
-  EXPECT_EQ(p.state().geometry.text_rows, 75);
+  EXPECT_EQ(p.state().setup.geometry.text_columns, 100);
+  EXPECT_EQ(p.state().setup.geometry.text_rows, 75);
 }
 
 TEST(GenerationSetup, SettingsFileCutAtEveryLength) {
@@ -254,7 +250,7 @@ TEST(GenerationSetup, SettingsFileCutAtEveryLength) {
     const int height = k >= 14 ? 480 : k == 13 ? 224 : 0;
     if (width >= 8 && height >= 8) {
       EXPECT_EQ(status, -1) << name;
-      EXPECT_EQ(p.state().geometry.text_rows, height / 8) << name;
+      EXPECT_EQ(p.state().setup.geometry.text_rows, height / 8) << name;
     } else {
       EXPECT_EQ(status, 2) << name;
       EXPECT_EQ(p.out.str(), "Screen size " + std::to_string(width) + "x" + std::to_string(height) +
@@ -298,7 +294,7 @@ TEST(GenerationSetup, DepthFactorSizesTheSaveBuffer) {
   SetupProject p;
   p.display.script.info.depth_factor = 3;
   ASSERT_EQ(run_setup(p), -1);
-  EXPECT_EQ(p.state().geometry.display_depth_factor, 3);
+  EXPECT_EQ(p.state().setup.geometry.display_depth_factor, 3);
   EXPECT_EQ(p.calls()[3], "2E size=13440");
 }
 

@@ -26,21 +26,21 @@ CodeResult value(std::string text) { return {CodeOutcome::kValue, std::move(text
 CodeResult real(double v) { return value(format_real(single(v))); }
 CodeResult dropped() { return {CodeOutcome::kDropped, {}}; }
 
-// x of the left edge of slot `current_column`, as a distance from the left edge.
-float slot_left(const ScreenPlan& l) {
-  float x = l.grid_left;
-  for (int i = 0; i < l.current_column; ++i) {
-    x = single(static_cast<double>(l.column_width) + static_cast<double>(l.column_gap) + x);
+// x of the left edge of the cursor's slot, as a distance from the left edge.
+float slot_left(const PlanGrid& l, const SlotCursor& cursor) {
+  float x = l.metrics.grid_left;
+  for (int i = 0; i < cursor.column; ++i) {
+    x = single(static_cast<double>(l.column_width) + static_cast<double>(l.metrics.column_gap) + x);
   }
   return x;
 }
 
-// Distance from the top to the lower edge of row `current_row`.
-float row_bottom(const ScreenPlan& l) {
-  const int r = l.current_row;
-  float y = l.grid_top;
+// Distance from the top to the lower edge of the cursor's row.
+float row_bottom(const PlanGrid& l, const SlotCursor& cursor) {
+  const int r = cursor.row;
+  float y = l.metrics.grid_top;
   for (int i = 0; i < r; ++i) {
-    y = single(row_height_at(l, i) + static_cast<double>(l.row_gap) + y);
+    y = single(row_height_at(l, i) + static_cast<double>(l.metrics.row_gap) + y);
   }
   y = single(row_height_at(l, r) / 2.0 + y);
   return single(row_height_at(l, r) / 2.0 + y);
@@ -74,19 +74,19 @@ std::string padded_label(const ViewableRecord& v) {
 
 }  // namespace
 
-std::optional<CodeResult> counter_code(char code, const ScreenCounters& screen,
-                                       const ScreenPlan& l) {
+std::optional<CodeResult> counter_code(char code, int16_t screen_number, const ScreenPlan& l,
+                                       const SlotCursor& cursor) {
   switch (code) {
     case '!':
-      return value(std::to_string(screen.screen_number));
+      return value(std::to_string(screen_number));
     case '#':
-      return value(std::to_string(l.current_row));
+      return value(std::to_string(cursor.row));
     case '$':
-      return value(std::to_string(l.current_column));
+      return value(std::to_string(cursor.column));
     case '%':
-      return value(std::to_string(l.row_count));
+      return value(std::to_string(l.grid.metrics.row_count));
     case '&':
-      return value(std::to_string(l.items_per_row));
+      return value(std::to_string(l.grid.metrics.items_per_row));
     case '@':
       return value(as_c_string(l.screen_name));
     case '2':
@@ -101,22 +101,23 @@ std::optional<CodeResult> counter_code(char code, const ScreenCounters& screen,
   }
 }
 
-std::optional<CodeResult> geometry_code(char code, const ScreenPlan& l, const Geometry& g,
-                                        const IconSize& icon) {
+std::optional<CodeResult> geometry_code(char code, const ScreenPlan& plan, const SlotCursor& cursor,
+                                        const Geometry& g, const IconSize& icon) {
+  const PlanGrid& l = plan.grid;
   const double rows = text_lines(g);
   const double columns = g.text_columns;
   switch (code) {
     // The row and the slot at the cursor.
     case '"':
-      return real(row_height_at(l, l.current_row));
+      return real(row_height_at(l, cursor.row));
     case '\'':
       return real(l.column_width);
     case '(':
-      return real(static_cast<double>(slot_left(l)) - 1.0);
+      return real(static_cast<double>(slot_left(l, cursor)) - 1.0);
     case ')':
-      return real(1.0 - static_cast<double>(row_bottom(l)));
+      return real(1.0 - static_cast<double>(row_bottom(l, cursor)));
     case '<': {
-      const float top = single(1.0 - static_cast<double>(row_bottom(l)));
+      const float top = single(1.0 - static_cast<double>(row_bottom(l, cursor)));
       return real(static_cast<double>(top) - static_cast<double>(icon.height) +
                   static_cast<double>(l.row_height));
     }
@@ -156,13 +157,14 @@ std::optional<CodeResult> geometry_code(char code, const ScreenPlan& l, const Ge
     }
     case '/':
       return real(3.0 / rows);
-
-    // The screen's document.
-    case 'V':
-      return value(l.document_name);
     default:
       return std::nullopt;
   }
+}
+
+std::optional<CodeResult> document_code(char code, const ScreenDocument& document) {
+  if (code == 'V') return value(document.name);
+  return std::nullopt;
 }
 
 std::optional<CodeResult> hierarchy_code(char code, const HierarchyRecord& h, const Settings& s,
@@ -253,15 +255,16 @@ std::optional<CodeResult> settings_code(char code, const Settings& s) {
   return std::nullopt;
 }
 
-CodeResult looked_up_value(char code, const GenerationState& state, const IconSize& icon) {
-  if (auto v = counter_code(code, state.screen, state.layout)) return *v;
-  if (auto v = geometry_code(code, state.layout, state.geometry, icon)) return *v;
-  if (auto v = hierarchy_code(code, state.item.hierarchy, state.settings,
-                              state.screen.screen_has_document)) {
+CodeResult looked_up_value(char code, const FragmentView& view, const IconSize& icon) {
+  const Settings& settings = view.setup.settings;
+  if (auto v = counter_code(code, view.screen_number, view.plan, view.cursor)) return *v;
+  if (auto v = geometry_code(code, view.plan, view.cursor, view.setup.geometry, icon)) return *v;
+  if (auto v = document_code(code, view.document)) return *v;
+  if (auto v = hierarchy_code(code, view.item.hierarchy, settings, view.document.emitted)) {
     return *v;
   }
-  if (auto v = viewable_code(code, state.item.viewable)) return *v;
-  if (auto v = settings_code(code, state.settings)) return *v;
+  if (auto v = viewable_code(code, view.item.viewable)) return *v;
+  if (auto v = settings_code(code, settings)) return *v;
   return value("");
 }
 

@@ -25,16 +25,31 @@ struct CodeResult {
   std::string value;
 };
 
-// The counters and names of the screen: "!", "#", "$", "%", "&", "@", "2" and "3".
-std::optional<CodeResult> counter_code(char code, const ScreenCounters& screen,
-                                       const ScreenPlan& plan);
+// What the lines of a fragment read: the values set once, the screen's number, plan, slot
+// cursor and document, and the current item. Fragments expanded outside a screen (the
+// prologue) see an empty plan, cursor and document.
+struct FragmentView {
+  const RunSetup& setup;
+  int16_t screen_number;
+  const ScreenPlan& plan;
+  const SlotCursor& cursor;
+  const ScreenDocument& document;
+  // Code ";" measures its icon, which may complete its picture name and fill its label.
+  ItemState& item;
+};
 
-// Places and sizes on the screen, from the screen plan, the screen geometry and the icon
-// measured by the last ";" line of the expansion: the row and slot codes ("\"", "'", "(", ")",
-// "<", "=", ">"), the bands of the screen ("*" to "-", "4" to "9", ":", "/") and the screen's
-// document ("V").
-std::optional<CodeResult> geometry_code(char code, const ScreenPlan& plan, const Geometry& geometry,
-                                        const IconSize& icon);
+// The counters and names of the screen: "!", "#", "$", "%", "&", "@", "2" and "3".
+std::optional<CodeResult> counter_code(char code, int16_t screen_number, const ScreenPlan& plan,
+                                       const SlotCursor& cursor);
+
+// Places and sizes on the screen, from the screen plan, the slot cursor, the screen geometry
+// and the icon measured by the last ";" line of the expansion: the row and slot codes ("\"",
+// "'", "(", ")", "<", "=", ">") and the bands of the screen ("*" to "-", "4" to "9", ":", "/").
+std::optional<CodeResult> geometry_code(char code, const ScreenPlan& plan, const SlotCursor& cursor,
+                                        const Geometry& geometry, const IconSize& icon);
+
+// The screen's document: "V", its name.
+std::optional<CodeResult> document_code(char code, const ScreenDocument& document);
 
 // The current item's hierarchy record: "A" to "O" but "K", whose empty text rewrites the line.
 // Rectangle corners are scaled by the screen size of the settings; "O" gives the WBS code only
@@ -50,6 +65,6 @@ std::optional<CodeResult> settings_code(char code, const Settings& settings);
 
 // The value of a code that only looks a value up, from whichever group holds it; a character
 // that no group holds appends nothing.
-CodeResult looked_up_value(char code, const GenerationState& state, const IconSize& icon);
+CodeResult looked_up_value(char code, const FragmentView& view, const IconSize& icon);
 
 }  // namespace qz

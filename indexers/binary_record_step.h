@@ -15,10 +15,10 @@ class BinaryRecordStep : public RecordStep {
  public:
   explicit BinaryRecordStep(std::ostream& out) : out_(out) {}
   size_t slots_per_record() const override { return 2; }
-  // Deleted records are passed over, each using up its record number. A short read means the
-  // end of the file: the record total becomes the record counter and no entry is made. A WBS
-  // code longer than its entries' keys can hold stops the program with status 2.
-  void run(BuilderState& state) override;
+  // Deleted records are passed over, each using up its record number, up to the first record
+  // that is not deleted. A short read means the end of the file: the records end and no entry
+  // is made. A WBS code longer than its entries' keys can hold stops the program with status 2.
+  StepResult run(ReadFile& hierarchy, uint32_t next_record, ChunkTable& table) override;
 
  private:
   std::ostream& out_;

@@ -8,10 +8,19 @@
 namespace qz {
 namespace {
 
+// The engine's own count of the records: the next record's number (the records consumed so
+// far) and the whole records, lowered when the file ends early.
+struct RecordCount {
+  uint32_t next = 0;
+  uint32_t total = 0;
+  bool remain() const { return next < total; }
+};
+
 class Pass {
  public:
-  Pass(BuilderState& state, const EngineSettings& settings, const EnginePlatform& platform)
-      : state_(state), settings_(settings), platform_(platform) {}
+  Pass(BuilderState& state, RecordCount& records, const EngineSettings& settings,
+       const EnginePlatform& platform)
+      : state_(state), records_(records), settings_(settings), platform_(platform) {}
 
   void run() {
     fill_chunk_table();
@@ -25,13 +34,15 @@ class Pass {
     ChunkTable& table = state_.chunk_table;
     table.clear();
     const size_t needed = settings_.record_step.slots_per_record();
-    while (state_.record_counter < state_.record_total && table.free_slots() >= needed) {
-      settings_.record_step.run(state_);
+    while (records_.remain() && table.free_slots() >= needed) {
+      const StepResult step = settings_.record_step.run(*state_.hierarchy, records_.next, table);
+      records_.next += step.consumed;
+      if (step.records_ended) records_.total = records_.next;
     }
   }
 
   std::unique_ptr<WriteFile> create_output() {
-    if (state_.record_counter < state_.record_total) {
+    if (records_.remain()) {
       TemporaryRun run = create_temporary_run(platform_.fs, platform_.process_id,
                                               settings_.no_temporary_name_message, platform_.out);
       state_.output_name = std::move(run.name);
@@ -81,6 +92,7 @@ class Pass {
   }
 
   BuilderState& state_;
+  RecordCount& records_;
   const EngineSettings& settings_;
   const EnginePlatform& platform_;
   bool writing_index_ = false;
@@ -90,7 +102,8 @@ class Pass {
 
 void run_passes(BuilderState& state, const EngineSettings& settings,
                 const EnginePlatform& platform) {
-  while (state.record_counter < state.record_total) Pass(state, settings, platform).run();
+  RecordCount records{0, state.record_count};
+  while (records.remain()) Pass(state, records, settings, platform).run();
 }
 
 }  // namespace qz

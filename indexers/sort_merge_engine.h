@@ -26,7 +26,8 @@ struct EnginePlatform {
   long process_id;
 };
 
-// Runs passes while the record counter is below the record total. The last pass writes the
+// Runs passes while records remain: the engine counts the records its record step consumes
+// and ends the reading early when the step finds the records ended. The last pass writes the
 // index file under a temporary name and moves it onto the index file's name when it is whole.
 // A file that cannot be opened, created, written or moved into place stops the program with
 // status 10; the run or new index file whose write failed is deleted first, so no partial

@@ -25,16 +25,17 @@ class KeyListStep : public RecordStep {
  public:
   explicit KeyListStep(std::vector<std::string> keys) : keys_(std::move(keys)) {}
   size_t slots_per_record() const override { return 1; }
-  void run(BuilderState& state) override {
-    if (before_record) before_record(state);
-    const std::string& key = keys_[state.record_counter];
-    EntryBuffer& e = state.chunk_table.place();
+  StepResult run(ReadFile&, uint32_t next_record, ChunkTable& table) override {
+    if (before_record) before_record();
+    const std::string& key = keys_[next_record];
+    EntryBuffer& e = table.place();
     e.set_level(static_cast<int8_t>(key.size()));
     e.set_key(key.data(), key.size());
     e.set_entry_flag(0);
-    e.set_record_number(state.record_counter++);
+    e.set_record_number(next_record);
+    return {1, false};
   }
-  std::function<void(BuilderState&)> before_record;
+  std::function<void()> before_record;
 
  private:
   std::vector<std::string> keys_;
@@ -51,7 +52,7 @@ struct EngineRun {
   BuilderState state;
   int status = 0;
 
-  void run(FileSystem& fs, KeyListStep& step, size_t slots, const RunForm& form) {
+  void run(FileSystem& fs, RecordStep& step, size_t slots, const RunForm& form) {
     state.base_name = "P";
     state.chunk_table = ChunkTable(slots);
     const EngineSettings settings{step, first_character_before, form, "no name\n\n"};
@@ -79,7 +80,7 @@ TEST(SortMergeEngine, TiesGoToThePreviousRun) {
   KeyListStep step({"b1", "a1", "b2", "a2", "a3"});
   EngineRun e;
   e.state.base_name = "P";
-  e.state.record_total = 5;
+  e.state.record_count = 5;
   const TextRunForm form;
   e.state.chunk_table = ChunkTable(2);
   const EngineSettings settings{step, first_character_before, form, "no name\n\n"};
@@ -93,13 +94,13 @@ TEST(SortMergeEngine, PassesMakeOneTemporaryRunBetweenThemAndDeleteIt) {
   KeyListStep step({"c", "b", "a", "e", "d"});
   EngineRun e;
   std::vector<std::vector<std::string>> files_seen;
-  step.before_record = [&](BuilderState&) {
+  step.before_record = [&] {
     std::vector<std::string> names;
     for (const auto& [name, bytes] : e.memory.files) names.push_back(name);
     files_seen.push_back(names);
   };
   e.state.base_name = "P";
-  e.state.record_total = 5;
+  e.state.record_count = 5;
   e.state.chunk_table = ChunkTable(2);
   const BinaryRunForm form;
   const EngineSettings settings{step, first_character_before, form, "no name\n\n"};
@@ -126,10 +127,10 @@ TEST(SortMergeEngine, PassesMakeOneTemporaryRunBetweenThemAndDeleteIt) {
 TEST(SortMergeEngine, PreviousRunThatIsGoneStops) {
   KeyListStep step({"b", "a", "c"});
   EngineRun e;
-  step.before_record = [&](BuilderState& state) {
-    if (state.pass_count == 1) e.memory.files.erase(state.previous_run_name);
+  step.before_record = [&] {
+    if (e.state.pass_count == 1) e.memory.files.erase(e.state.previous_run_name);
   };
-  e.state.record_total = 3;
+  e.state.record_count = 3;
   e.run(e.memory, step, 2, TextRunForm());
   EXPECT_EQ(e.status, 10);
   EXPECT_EQ(e.out.str(), "Can't open qz000042\n\n");
@@ -157,7 +158,7 @@ TEST(SortMergeEngine, FailedWriteDeletesTheFileBeingWrittenOnly) {
     EngineRun e;
     e.memory.files["P.qze"] = "old index";
     FailingWriteFileSystem fs(e.memory, c.failing_write);
-    e.state.record_total = 5;
+    e.state.record_count = 5;
     e.run(fs, step, 2, TextRunForm());
     EXPECT_EQ(e.status, 10) << c.name;
     EXPECT_EQ(e.out.str(), "Error writing " + c.failed_file + "\n\n") << c.name;
@@ -209,7 +210,7 @@ TEST(SortMergeEngine, FailedCloseCountsAsAFailedWrite) {
     EngineRun e;
     FailingCloseFileSystem fs;
     fs.failing = failing;
-    e.state.record_total = 3;
+    e.state.record_count = 3;
     e.run(fs, step, 2, BinaryRunForm());
     EXPECT_EQ(e.status, 10) << failing;
     EXPECT_EQ(e.out.str(), "Error writing " + failing + "\n\n") << failing;
@@ -230,7 +231,7 @@ TEST(SortMergeEngine, EveryFailedWriteOrCloseOfASmallRunStopsWithoutACutFile) {
     KeyListStep clean_step(keys);
     EngineRun clean;
     WriteLogFileSystem logged;
-    clean.state.record_total = 7;
+    clean.state.record_count = 7;
     clean.run(logged, clean_step, 2, *form);
     ASSERT_EQ(clean.status, 0) << form_name;
     ASSERT_EQ(logged.writes.size(), 2u + 4 + 4 + 3) << form_name;
@@ -259,7 +260,7 @@ TEST(SortMergeEngine, EveryFailedWriteOrCloseOfASmallRunStopsWithoutACutFile) {
       failing_close.files = e.memory.files;
       FileSystem& fs = f.write ? static_cast<FileSystem&>(failing_writes) : failing_close;
       MemoryFileSystem& files = f.write ? e.memory : failing_close;
-      e.state.record_total = 7;
+      e.state.record_count = 7;
       e.run(fs, step, 2, *form);
       EXPECT_EQ(e.status, 10) << name;
       EXPECT_EQ(e.out.str(), "Error writing " + failed + "\n\n") << name;
@@ -280,13 +281,13 @@ TEST(SortMergeEngine, EveryFailedWriteOrCloseOfASmallRunStopsWithoutACutFile) {
 TEST(SortMergeEngine, PassWithoutEntriesStillWritesItsOutput) {
   struct NothingStep : RecordStep {
     size_t slots_per_record() const override { return 1; }
-    void run(BuilderState& state) override { ++state.record_counter; }
+    StepResult run(ReadFile&, uint32_t, ChunkTable&) override { return {1, false}; }
   } step;
   MemoryFileSystem fs;
   std::ostringstream out;
   BuilderState state;
   state.base_name = "P";
-  state.record_total = 3;
+  state.record_count = 3;
   state.chunk_table = ChunkTable(1);
   fs.files["P.qze"] = "old index";
   const BinaryRunForm form;
@@ -294,6 +295,43 @@ TEST(SortMergeEngine, PassWithoutEntriesStillWritesItsOutput) {
              EnginePlatform{fs, out, 42});
   EXPECT_EQ(fs.files["P.qze"], "");
   EXPECT_EQ(fs.files.size(), 1u);
+}
+
+// The engine counts the records each step consumed (a step may pass over several, as deleted
+// records use up their numbers) and ends the reading where a step finds the records ended,
+// before the whole records counted at the start: the pass that reads the end writes the index.
+TEST(SortMergeEngine, CountsWhatTheStepConsumedAndStopsWhereTheRecordsEnd) {
+  struct Step {
+    uint32_t consumed;
+    bool ended;
+  };
+  struct ScriptedStep : RecordStep {
+    std::vector<Step> script;
+    std::vector<uint32_t> numbers_given;
+    size_t slots_per_record() const override { return 1; }
+    StepResult run(ReadFile&, uint32_t next_record, ChunkTable& table) override {
+      const Step s = script[numbers_given.size()];
+      numbers_given.push_back(next_record);
+      if (!s.ended) {
+        EntryBuffer& e = table.place();
+        e.set_level(1);
+        e.set_key("k", 1);
+        e.set_record_number(next_record + s.consumed - 1);
+      }
+      return {s.consumed, s.ended};
+    }
+  } step;
+  step.script = {{3, false}, {1, false}, {2, true}, {1, false}};
+  EngineRun e;
+  e.state.record_count = 20;
+  e.run(e.memory, step, 2, BinaryRunForm());
+  EXPECT_EQ(e.status, 0);
+  // Three steps: the numbers go on by what each consumed; the end stops the reading at once.
+  EXPECT_EQ(step.numbers_given, (std::vector<uint32_t>{0, 3, 4}));
+  // Two passes: one run of the first chunk, the index after the end was found.
+  EXPECT_EQ(e.state.pass_count, 2u);
+  EXPECT_EQ(e.memory.files.size(), 1u);
+  EXPECT_EQ(e.memory.files["P.qze"].size(), 2 * index_layout::kSize);
 }
 
 }  // namespace

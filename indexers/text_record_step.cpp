@@ -16,27 +16,24 @@ constexpr uint32_t kFirstRecordBeyondTextForm = 100000;
 
 using namespace hierarchy_layout;
 
-void TextRecordStep::run(BuilderState& state) {
-  if (state.hierarchy->read(record_.data(), kSize) < kSize) {
-    state.record_total = state.record_counter;
-    return;
-  }
+StepResult TextRecordStep::run(ReadFile& hierarchy, uint32_t next_record, ChunkTable& table) {
+  if (hierarchy.read(record_.data(), kSize) < kSize) return {0, true};
   const char* wbs = reinterpret_cast<const char*>(record_.data() + kWbs);
   const size_t length = strnlen(wbs, kWbsWidth);
   // A line end inside the code would split its line in two.
-  const bool carried = length <= kLongestTextKey &&
-                       state.record_counter < kFirstRecordBeyondTextForm &&
+  const bool carried = length <= kLongestTextKey && next_record < kFirstRecordBeyondTextForm &&
                        std::memchr(wbs, '\n', length) == nullptr;
   if (!is_deleted(record_.data()) && !carried) {
-    out_ << "Record " << state.record_counter << ": beyond what the text index can carry\n\n";
+    out_ << "Record " << next_record << ": beyond what the text index can carry\n\n";
     out_.flush();
     throw ProgramExit{builder_exit::kUnindexableRecord};
   }
 
-  EntryBuffer& entry = state.chunk_table.place();
+  EntryBuffer& entry = table.place();
   entry.set_level(static_cast<int8_t>(length));
-  entry.set_record_number(state.record_counter++);
+  entry.set_record_number(next_record);
   entry.set_key(wbs, length);
+  return {1, false};
 }
 
 }  // namespace qz

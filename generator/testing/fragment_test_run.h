@@ -3,7 +3,8 @@
 // A generation run over real files in a temporary directory, for the tests of the fragment
 // expander, the substitution codes and the icon pictures: a program directory that holds
 // fragments, a project base name, an open main output file, and geometry set up as the
-// set-up derives it from a screen size.
+// set-up derives it from a screen size, and a screen whose plan, slot cursor and document a
+// test sets as it needs them.
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -14,14 +15,15 @@
 #include "common/testing/temp_dir.h"
 #include "generator/display/null_display.h"
 #include "generator/run_context.h"
+#include "generator/testing/run_steps.h"
 
 namespace qz::fragment_testing {
 
 // Screen geometry and layout constants as the set-up derives them from a screen size.
 inline void set_screen(GenerationState& s, int16_t width_px, int16_t height_px) {
-  s.settings.screen_width_px = width_px;
-  s.settings.screen_height_px = height_px;
-  Geometry& g = s.geometry;
+  s.setup.settings.screen_width_px = width_px;
+  s.setup.settings.screen_height_px = height_px;
+  Geometry& g = s.setup.geometry;
   g.text_columns = static_cast<int16_t>(width_px / 8);
   g.text_rows = static_cast<int16_t>(height_px / 8);
   g.text_rows_fraction = static_cast<float>((height_px % 8) / 8.0);
@@ -41,6 +43,7 @@ struct FragmentRun {
   NullDisplay display;
   std::ostringstream out;
   std::unique_ptr<RunContext> ctx;
+  testing::TestScreen screen;
 
   explicit FragmentRun(FileSystem& fs = real_file_system()) {
     std::filesystem::create_directory(dir.file("prog"));
@@ -49,14 +52,19 @@ struct FragmentRun {
     s.run.spawned_flag = true;
     s.run.project_base_name = dir.file("P");
     s.run.program_directory = dir.file("prog") + "/";
-    s.files.main_output_name = project_file_name(s.run.project_base_name, kMainOutputExt);
-    s.files.main_output = fs.create(s.files.main_output_name);
-    s.screen.screen_number = 1;
+    s.output.main_output_name = project_file_name(s.run.project_base_name, kMainOutputExt);
+    s.output.main_output = fs.create(s.output.main_output_name);
+    s.counters.screen_number = 1;
     set_screen(s, 640, 480);
   }
 
   GenerationState& state() { return ctx->state; }
   std::string report_name() const { return dir.file("P.ERR"); }
+
+  // What the fragments of this run's screen read.
+  FragmentView view() { return testing::view_of(*ctx, screen); }
+  // Expands a fragment on this run's screen.
+  void expand(const std::string& fragment) { testing::expand(*ctx, fragment, screen); }
 
   // Writes a fragment into the program directory: the lines given, each ended by CR LF.
   void fragment(const std::string& name, const std::string& lines_lf) {
@@ -78,8 +86,8 @@ struct FragmentRun {
   // Closes the output files and returns what the main output file holds, with every CR LF
   // shown as LF (a lone LF or CR is kept as it is, so a wrong line end still shows).
   std::string main_output() {
-    ctx->state.files.main_output->close();
-    return lf_text(testing::read_file(ctx->state.files.main_output_name));
+    ctx->state.output.main_output->close();
+    return lf_text(testing::read_file(ctx->state.output.main_output_name));
   }
   std::string side_output() {
     ctx->state.output.side_file->close();

@@ -36,10 +36,6 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-constexpr int kBuilt = kStatusDone;
-constexpr int kBadCommandLine = kStatusUsage;
-constexpr int kStepFailed = kStatusBadData;
-
 constexpr std::string_view kPageName = "index.html";
 constexpr std::string_view kPlainTextTag = "<plaintext";
 
@@ -168,7 +164,7 @@ class Build {
 
   int run() {
     const int checked = check_command_line();
-    if (checked != kBuilt) return checked;
+    if (checked != projectfile_exit::kDone) return checked;
     const BuildInterrupts interrupts;
     try {
       run_steps();
@@ -178,25 +174,25 @@ class Build {
     if (page_in_place_) {
       // The page stands: the build has worked, also when a signal came during the move or
       // since, which then ends it at once.
-      if (BuildInterrupts::pending() != 0) return kBuilt;
+      if (BuildInterrupts::pending() != 0) return projectfile_exit::kDone;
       out_ << "The application is " << (stdfs::path(request_.outdir) / kPageName).string() << "\n"
            << "Open it in a browser: " << file_url((outdir_ / kPageName).string()) << "\n";
       out_.flush();
-      return kBuilt;
+      return projectfile_exit::kDone;
     }
     discard();
     // Ended from outside: projectfile ends too, by that signal.
     if (BuildInterrupts::pending() != 0) BuildInterrupts::end_by(BuildInterrupts::pending());
     err_ << "projectfile: build: " << request_.outdir << " is left as it was\n";
     err_.flush();
-    return kStepFailed;
+    return projectfile_exit::kBadData;
   }
 
  private:
   int refuse(const std::string& message) {
     err_ << "projectfile: build: " << message << "\n";
     err_.flush();
-    return kBadCommandLine;
+    return projectfile_exit::kUsage;
   }
 
   bool fail(const std::string& message) {
@@ -274,10 +270,10 @@ class Build {
       if (::access(program->c_str(), X_OK) != 0) {
         err_ << "projectfile: build: " << *program << " is missing beside projectfile\n";
         err_.flush();
-        return kStepFailed;
+        return projectfile_exit::kBadData;
       }
     }
-    return kBuilt;
+    return projectfile_exit::kDone;
   }
 
   std::string page_path() const { return (outdir_ / kPageName).string(); }

@@ -2,13 +2,16 @@
 
 // How a run of projectfile ends, as its exit status tells the caller. Every status projectfile
 // can end with is named here.
-namespace qz::projectfile {
+namespace qz::projectfile_exit {
 
-inline constexpr int kStatusDone = 0;
-inline constexpr int kStatusUsage = 1;
-// Also for files that cannot be read or written, and for a step of build that failed.
-inline constexpr int kStatusBadData = 2;
+// The command did what it was asked (a build: the page stands in place).
+inline constexpr int kDone = 0;
+// A command line projectfile cannot read (the usage is printed).
+inline constexpr int kUsage = 1;
+// Data that cannot be used; also files that cannot be read or written, and a step of build
+// that failed.
+inline constexpr int kBadData = 2;
 // A fault of the program itself ("Internal error: WHAT").
-inline constexpr int kStatusInternalError = 1;
+inline constexpr int kInternalError = 1;
 
-}  // namespace qz::projectfile
+}  // namespace qz::projectfile_exit

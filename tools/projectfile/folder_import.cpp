@@ -170,12 +170,12 @@ class Import {
 
   int run() {
     const int checked = check_command_line();
-    if (checked != kStatusDone) return checked;
+    if (checked != projectfile_exit::kDone) return checked;
     step("Reading " + request_.folder);
     root_.kind = Kind::kFolder;
     root_.path = folder_path_;
     std::vector<Ancestor> ancestors;
-    if (!scan(root_, 0, ancestors)) return kStatusBadData;
+    if (!scan(root_, 0, ancestors)) return projectfile_exit::kBadData;
     if (root_.children.empty()) {
       return failed(shown(request_.folder) + " holds no pictures or documents to import");
     }
@@ -185,7 +185,7 @@ class Import {
         !output_->make_folder(kIcons, error) || !output_->make_folder(kDocuments, error)) {
       return failed(error);
     }
-    if (!convert_all()) return kStatusBadData;
+    if (!convert_all()) return projectfile_exit::kBadData;
     prune(root_);
     if (root_.children.empty()) {
       return failed(shown(request_.folder) +
@@ -200,7 +200,7 @@ class Import {
     if (!output_->write_file(description_name_, write_authored_description(description), error)) {
       return failed(error);
     }
-    if (BuildInterrupts::pending() != 0) return kStatusBadData;
+    if (BuildInterrupts::pending() != 0) return projectfile_exit::kBadData;
     if (!output_->put_in_place({kPictures, kIcons, kDocuments, description_name_}, request_.force,
                                error)) {
       return failed(error + "; nothing is changed");
@@ -211,20 +211,20 @@ class Import {
          (documents_ == 1 ? " document" : " documents") +
          " (pictures/, icons/ and documents/ beside it)");
     step("Build it with: projectfile build " + request_.description + " OUTDIR");
-    return kStatusDone;
+    return projectfile_exit::kDone;
   }
 
  private:
   int refuse(const std::string& message) {
     err_ << "projectfile: import: " << message << "\n";
     err_.flush();
-    return kStatusUsage;
+    return projectfile_exit::kUsage;
   }
 
   int failed(const std::string& message) {
     err_ << "projectfile: import: " << message << "\n";
     err_.flush();
-    return kStatusBadData;
+    return projectfile_exit::kBadData;
   }
 
   bool fatal(const std::string& message) {
@@ -292,7 +292,7 @@ class Import {
     }
     output_folder_ = description_folder;
     settings_ = parse_description("{}").description.settings;
-    return kStatusDone;
+    return projectfile_exit::kDone;
   }
 
   // Lists a folder's entries into `folder.children`, in their order, with the folders' own
@@ -635,7 +635,7 @@ int run_import_command(const std::vector<std::string>& args, std::ostream& out, 
     err << "projectfile: " << message << "\n"
         << "Try 'projectfile --help' for more information.\n";
     err.flush();
-    return kStatusUsage;
+    return projectfile_exit::kUsage;
   };
   ImportRequest request;
   std::vector<std::string> operands;
@@ -679,7 +679,7 @@ int import_folder(const ImportRequest& request, std::ostream& out, std::ostream&
   const int status = Import(request, out, err).run();
   // Ended from outside before the files were in place: the staging folder is gone, and
   // projectfile ends by that signal. Once they are in place, the import has worked.
-  if (status != kStatusDone && BuildInterrupts::pending() != 0) {
+  if (status != projectfile_exit::kDone && BuildInterrupts::pending() != 0) {
     BuildInterrupts::end_by(BuildInterrupts::pending());
   }
   return status;

@@ -93,7 +93,7 @@ struct Tree {
 TEST(FolderImport, MakesGroupsAndItemsInNameOrderWithTheirFilesBesideTheDescription) {
   Tree t;
   const ImportRun run = import(t.photos, t.dir.file("album.json"));
-  ASSERT_EQ(run.status, kStatusDone) << run.err;
+  ASSERT_EQ(run.status, projectfile_exit::kDone) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_NE(run.out.find("with 2 groups, 3 pictures and 2 documents"), std::string::npos)
       << run.out;
@@ -171,8 +171,8 @@ TEST(FolderImport, GivesTheSameBytesForTheSameTree) {
   Tree t;
   fs::create_directory(t.dir.file("a"));
   fs::create_directory(t.dir.file("b"));
-  ASSERT_EQ(import(t.photos, t.dir.file("a/album.json")).status, kStatusDone);
-  ASSERT_EQ(import(t.photos, t.dir.file("b/album.json")).status, kStatusDone);
+  ASSERT_EQ(import(t.photos, t.dir.file("a/album.json")).status, projectfile_exit::kDone);
+  ASSERT_EQ(import(t.photos, t.dir.file("b/album.json")).status, projectfile_exit::kDone);
   const auto a = tree_of(t.dir.file("a")), b = tree_of(t.dir.file("b"));
   EXPECT_EQ(a.size(), 9u);  // the description, 3 pictures, 3 icons, 2 documents
   EXPECT_TRUE(a == b);
@@ -192,7 +192,7 @@ TEST(FolderImport, LeavesOutWhatItCannotImportAndSaysSoForEach) {
   // A second link to the same picture: converted once, named by both items.
   fs::create_symlink("02 Harbour/Harbour map.pcx", t.photos + "/Map again.pcx");
   const ImportRun run = import(t.photos, t.dir.file("album.json"));
-  ASSERT_EQ(run.status, kStatusDone) << run.err;
+  ASSERT_EQ(run.status, projectfile_exit::kDone) << run.err;
   const std::string p = "projectfile: warning: \"" + t.photos;
   const std::string expected =
       p + "/02 Harbour/back\": a link back to \"" + t.photos +
@@ -218,11 +218,11 @@ TEST(FolderImport, LeavesOutWhatItCannotImportAndSaysSoForEach) {
 
 TEST(FolderImport, RefusesWhatStandsInTheWayUnlessForced) {
   Tree t;
-  ASSERT_EQ(import(t.photos, t.dir.file("album.json")).status, kStatusDone);
+  ASSERT_EQ(import(t.photos, t.dir.file("album.json")).status, projectfile_exit::kDone);
   write_file(t.dir.file("pictures/MINE.PCX"), "the author's own");
   const auto before = tree_of(t.dir.path());
   ImportRun run = import(t.photos, t.dir.file("album.json"));
-  EXPECT_EQ(run.status, kStatusUsage);
+  EXPECT_EQ(run.status, projectfile_exit::kUsage);
   EXPECT_NE(run.err.find("are there already; --force replaces them"), std::string::npos) << run.err;
   EXPECT_TRUE(tree_of(t.dir.path()) == before);
   EXPECT_EQ(names_in(t.dir.path()),
@@ -230,7 +230,7 @@ TEST(FolderImport, RefusesWhatStandsInTheWayUnlessForced) {
 
   fs::remove(t.photos + "/README.md");
   run = import(t.photos, t.dir.file("album.json"), true);
-  ASSERT_EQ(run.status, kStatusDone) << run.err;
+  ASSERT_EQ(run.status, projectfile_exit::kDone) << run.err;
   EXPECT_EQ(names_in(t.dir.file("pictures")),
             (std::vector<std::string>{"HARBOUR_MAP.PCX", "ROBIN.PCX", "SPARROW.PCX"}));
   EXPECT_EQ(names_in(t.dir.file("documents")), (std::vector<std::string>{"NOTES.TXT"}));
@@ -249,20 +249,20 @@ TEST(FolderImport, NeverWritesFolder) {
   };
   fs::create_directory(t.dir.file("out"));
   const Case cases[] = {
-      {"a description inside FOLDER", t.photos, t.photos + "/album.json", kStatusUsage,
+      {"a description inside FOLDER", t.photos, t.photos + "/album.json", projectfile_exit::kUsage,
        "which import never writes"},
       {"a description in a folder of FOLDER", t.photos, t.photos + "/01 Birds/album.json",
-       kStatusUsage, "which import never writes"},
+       projectfile_exit::kUsage, "which import never writes"},
       {"FOLDER is one of the folders import writes", t.dir.file("out/pictures"),
-       t.dir.file("out/album.json"), kStatusUsage, "which import would replace"},
-      {"a description that is no .json", t.photos, t.dir.file("album.txt"), kStatusUsage,
-       "does not end in .json"},
-      {"FOLDER is a file", t.photos + "/README.md", t.dir.file("album.json"), kStatusUsage,
-       "is not a folder"},
-      {"FOLDER is missing", t.dir.file("nowhere"), t.dir.file("album.json"), kStatusBadData,
-       "can't open"},
+       t.dir.file("out/album.json"), projectfile_exit::kUsage, "which import would replace"},
+      {"a description that is no .json", t.photos, t.dir.file("album.txt"),
+       projectfile_exit::kUsage, "does not end in .json"},
+      {"FOLDER is a file", t.photos + "/README.md", t.dir.file("album.json"),
+       projectfile_exit::kUsage, "is not a folder"},
+      {"FOLDER is missing", t.dir.file("nowhere"), t.dir.file("album.json"),
+       projectfile_exit::kBadData, "can't open"},
       {"the description's folder is missing", t.photos, t.dir.file("nowhere/album.json"),
-       kStatusBadData, "is not there"},
+       projectfile_exit::kBadData, "is not there"},
   };
   fs::create_directories(t.dir.file("out/pictures"));
   fs::copy(t.photos, t.dir.file("out/pictures"), fs::copy_options::recursive);
@@ -286,7 +286,7 @@ TEST(FolderImport, TakesGroupsAsLargeAsTheCodesCarryAndNamesTheFolderBeyond) {
     write_file(many + "/Full/" + std::to_string(i + 1) + " x.txt", "text");
   }
   ImportRun run = import(many, dir.file("full.json"));
-  ASSERT_EQ(run.status, kStatusDone) << run.err;
+  ASSERT_EQ(run.status, projectfile_exit::kDone) << run.err;
   const ProjectDescription d = description_at(dir.file("full.json"));
   ASSERT_EQ(d.hierarchy.size(), max_group_items() + 1);
   EXPECT_EQ(d.hierarchy[1].wbs, "11");
@@ -301,7 +301,7 @@ TEST(FolderImport, TakesGroupsAsLargeAsTheCodesCarryAndNamesTheFolderBeyond) {
   write_file(many + "/Full/205 x.txt", "one more");
   fs::create_directory(dir.file("over"));
   run = import(many, dir.file("over/over.json"));
-  EXPECT_EQ(run.status, kStatusBadData);
+  EXPECT_EQ(run.status, projectfile_exit::kBadData);
   EXPECT_EQ(run.err, "projectfile: import: \"" + many +
                          "/Full\": 205 entries to import, and a group holds at most 204, one for "
                          "each character a WBS code can end in; split it into folders\n");
@@ -315,7 +315,7 @@ TEST(FolderImport, TakesTreesAsDeepAsTheCodesCarryAndNamesTheFolderBeyond) {
   fs::create_directories(deepest);
   write_file(deepest + "/leaf.txt", "at level 99");
   ImportRun run = import(dir.file("deep"), dir.file("deep.json"));
-  ASSERT_EQ(run.status, kStatusDone) << run.err;
+  ASSERT_EQ(run.status, projectfile_exit::kDone) << run.err;
   const ProjectDescription d = description_at(dir.file("deep.json"));
   ASSERT_EQ(d.hierarchy.size(), kMaxImportDepth);
   EXPECT_EQ(d.hierarchy.back().wbs, std::string(kMaxImportDepth, '1'));
@@ -324,7 +324,7 @@ TEST(FolderImport, TakesTreesAsDeepAsTheCodesCarryAndNamesTheFolderBeyond) {
   write_file(deepest + "/d/leaf.txt", "at level 100");
   fs::create_directory(dir.file("deeper"));
   run = import(dir.file("deep"), dir.file("deeper/deeper.json"));
-  EXPECT_EQ(run.status, kStatusBadData);
+  EXPECT_EQ(run.status, projectfile_exit::kBadData);
   EXPECT_EQ(run.err, "projectfile: import: \"" + deepest +
                          "/d\": its entries would lie deeper than the 99 levels a WBS code can "
                          "carry\n");
@@ -341,7 +341,7 @@ TEST(FolderImport, ConvertsDocumentsToCodePage437) {
   write_file(texts + "/b dos.txt", "M\x94we\r\n");
   write_file(texts + "/c huge.md", std::string(kMaxDocumentBytes, 'x') + "\n");
   const ImportRun run = import(texts, dir.file("texts.json"));
-  ASSERT_EQ(run.status, kStatusDone) << run.err;
+  ASSERT_EQ(run.status, projectfile_exit::kDone) << run.err;
   EXPECT_EQ(read_file(dir.file("documents/A_UTF8.TXT")),
             "Gr\x81\xE1"
             "e ?\r\nold mac\r\nend");
@@ -363,7 +363,7 @@ TEST(FolderImport, ConvertsDocumentsToCodePage437) {
 TEST(FolderImport, MakesIconsOfTheSizeAsked) {
   Tree t;
   const ImportRun run = import(t.photos, t.dir.file("album.json"), false, 48, 48);
-  ASSERT_EQ(run.status, kStatusDone) << run.err;
+  ASSERT_EQ(run.status, projectfile_exit::kDone) << run.err;
   EXPECT_EQ(pcx_size(read_file(t.dir.file("icons/SPARROW.PCC"))),
             (std::pair<uint32_t, uint32_t>{48, 36}));
   EXPECT_EQ(pcx_size(read_file(t.dir.file("icons/HARBOUR_MAP.PCC"))),
@@ -375,7 +375,7 @@ TEST(FolderImport, RefusesATreeWithNothingToImport) {
   fs::create_directories(dir.file("empty/.hidden"));
   write_file(dir.file("empty/notes.docx"), "x");
   const ImportRun run = import(dir.file("empty"), dir.file("e.json"));
-  EXPECT_EQ(run.status, kStatusBadData);
+  EXPECT_EQ(run.status, projectfile_exit::kBadData);
   EXPECT_NE(run.err.find("holds no pictures or documents to import"), std::string::npos) << run.err;
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"empty"}));
 }

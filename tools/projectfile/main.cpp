@@ -21,6 +21,6 @@ int main(int argc, char** argv) {
     // A fault of the program itself: said, never an abort.
     std::cout.flush();
     std::cerr << "projectfile: Internal error: " << e.what() << "\n";
-    return qz::projectfile::kStatusInternalError;
+    return qz::projectfile_exit::kInternalError;
   }
 }

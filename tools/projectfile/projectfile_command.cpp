@@ -111,13 +111,13 @@ int usage_error(std::ostream& err, const std::string& message) {
   err << "projectfile: " << message << "\n"
       << "Try 'projectfile --help' for more information.\n";
   err.flush();
-  return kStatusUsage;
+  return projectfile_exit::kUsage;
 }
 
 int data_error(std::ostream& err, const std::string& message) {
   err << "projectfile: " << message << "\n";
   err.flush();
-  return kStatusBadData;
+  return projectfile_exit::kBadData;
 }
 
 // What pack writes may not be what the author meant: a base name that already carries a
@@ -159,7 +159,7 @@ int pack(const std::string& description_name, const std::string& base, bool stri
       err << located_error(description_name, parsed, i) << "\n";
     }
     err.flush();
-    return kStatusBadData;
+    return projectfile_exit::kBadData;
   }
   std::vector<std::string> warnings = parsed.warnings;
   // Names are looked up from the folder of the description, as build and the generator it
@@ -190,7 +190,7 @@ int pack(const std::string& description_name, const std::string& base, bool stri
   if (!pack_project(parsed.description, base, fs, replacer, error, PackEnd::kSuccess)) {
     return data_error(err, error);
   }
-  return kStatusDone;
+  return projectfile_exit::kDone;
 }
 
 int dump(const std::string& base, FileSystem& fs, std::ostream& out, std::ostream& err) {
@@ -202,7 +202,7 @@ int dump(const std::string& base, FileSystem& fs, std::ostream& out, std::ostrea
   out << write_description(project.description, project.has_index ? &project.index : nullptr);
   out.flush();
   if (!out) return data_error(err, "error writing standard output");
-  return kStatusDone;
+  return projectfile_exit::kDone;
 }
 
 // The page options of --page FILE.json; false (the faults said) when they cannot be used.
@@ -281,7 +281,7 @@ int build(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& re
   }
   if (page_file) {
     PageOptions options;
-    if (!read_page_file(fs, *page_file, options, err)) return kStatusBadData;
+    if (!read_page_file(fs, *page_file, options, err)) return projectfile_exit::kBadData;
     request.page = std::move(options);
   }
   if (!runner) return data_error(err, "build: programs cannot be run here");
@@ -360,7 +360,7 @@ int serve(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& re
   }
   if (page_file) {
     PageOptions options;
-    if (!read_page_file(fs, *page_file, options, err)) return kStatusBadData;
+    if (!read_page_file(fs, *page_file, options, err)) return projectfile_exit::kBadData;
     request.build.page = std::move(options);
   }
   if (!runner) return data_error(err, "serve: programs cannot be run here");
@@ -381,7 +381,7 @@ int run_projectfile(const std::vector<std::string>& args, FileSystem& fs, FileRe
       out << (a == "--version" ? kVersion : kHelp);
       out.flush();
       if (!out) return data_error(err, "error writing standard output");
-      return kStatusDone;
+      return projectfile_exit::kDone;
     }
   }
   if (!args.empty() && args[0] == "build") return build(args, fs, replacer, runner, out, err);
@@ -431,7 +431,7 @@ int run_projectfile(const std::vector<std::string>& args, FileSystem& fs, FileRe
     out << description_schema();
     out.flush();
     if (!out) return data_error(err, "error writing standard output");
-    return kStatusDone;
+    return projectfile_exit::kDone;
   }
   return usage_error(err, "unknown command '" + command + "'");
 }

@@ -147,7 +147,7 @@ class Preview {
       err_ << "projectfile: serve: " << error
            << "; give another with --port, or --port 0 for a free one\n";
       err_.flush();
-      return kStatusBadData;
+      return projectfile_exit::kBadData;
     }
     if (request_.host != "127.0.0.1" && request_.host != "localhost" && request_.host != "::1") {
       err_ << "projectfile: serve: warning: the preview is visible on the network at "
@@ -163,7 +163,7 @@ class Preview {
       err_ << "projectfile: serve: can't watch the folders: " << std::strerror(errno) << "\n";
       err_.flush();
       server_.stop();
-      return kStatusBadData;
+      return projectfile_exit::kBadData;
     }
     rebuild();
     const int signal = watch_until_signal();
@@ -181,7 +181,7 @@ class Preview {
     const int status = build_application(build, fs_, replacer_, runner_, steps, messages);
     std::string page;
     const std::string page_file = build.outdir + "/index.html";
-    const bool read = status == kStatusDone &&
+    const bool read = status == projectfile_exit::kDone &&
                       read_whole_file(fs_, page_file, kAnySize, page) == WholeFile::kRead;
     ::unlink(page_file.c_str());
     ::rmdir(build.outdir.c_str());

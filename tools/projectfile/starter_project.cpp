@@ -275,12 +275,12 @@ int make(const std::string& dir, std::ostream& out, std::ostream& err) {
   const auto refuse = [&err](const std::string& message) {
     err << "projectfile: new: " << message << "\n";
     err.flush();
-    return kStatusUsage;
+    return projectfile_exit::kUsage;
   };
   const auto failed = [&err](const std::string& message) {
     err << "projectfile: new: " << message << "\n";
     err.flush();
-    return kStatusBadData;
+    return projectfile_exit::kBadData;
   };
   if (dir.empty()) return refuse("DIR is empty");
   struct stat st;
@@ -299,7 +299,7 @@ int make(const std::string& dir, std::ostream& out, std::ostream& err) {
   }
 
   const std::string name = project_name(dir);
-  int status = kStatusDone;
+  int status = projectfile_exit::kDone;
   {
     OutputFolders output(dir);
     std::string error;
@@ -310,9 +310,9 @@ int make(const std::string& dir, std::ostream& out, std::ostream& err) {
     }
     ok = ok && BuildInterrupts::pending() == 0 &&
          output.put_in_place({"pictures", "icons", "documents", name + ".json"}, false, error);
-    if (!ok) status = error.empty() ? kStatusBadData : failed(error);
+    if (!ok) status = error.empty() ? projectfile_exit::kBadData : failed(error);
   }
-  if (status != kStatusDone) {
+  if (status != projectfile_exit::kDone) {
     if (made_dir) ::rmdir(dir.c_str());
     return status;
   }
@@ -322,14 +322,14 @@ int make(const std::string& dir, std::ostream& out, std::ostream& err) {
       << "Build it with: projectfile build " << description << " " << suggested_outdir(dir, name)
       << "\n";
   out.flush();
-  return kStatusDone;
+  return projectfile_exit::kDone;
 }
 
 int command_line_error(std::ostream& err, const std::string& message) {
   err << "projectfile: " << message << "\n"
       << "Try 'projectfile --help' for more information.\n";
   err.flush();
-  return kStatusUsage;
+  return projectfile_exit::kUsage;
 }
 
 }  // namespace
@@ -368,7 +368,7 @@ int run_new_command(const std::vector<std::string>& args, std::ostream& out, std
 int make_starter_project(const std::string& dir, std::ostream& out, std::ostream& err) {
   const BuildInterrupts interrupts;
   const int status = make(dir, out, err);
-  if (status != kStatusDone && BuildInterrupts::pending() != 0) {
+  if (status != projectfile_exit::kDone && BuildInterrupts::pending() != 0) {
     BuildInterrupts::end_by(BuildInterrupts::pending());
   }
   return status;

@@ -34,7 +34,7 @@ NewRun run_new(const std::vector<std::string>& args) {
 TEST(StarterProject, DescribesOnlyFilesItMakesAndGivesNoWarning) {
   TempDir dir;
   const NewRun run = run_new({"new", dir.file("harbour")});
-  ASSERT_EQ(run.status, kStatusDone) << run.err;
+  ASSERT_EQ(run.status, projectfile_exit::kDone) << run.err;
   EXPECT_EQ(run.err, "");
   const std::string project = dir.file("harbour");
   EXPECT_EQ(run.out, "Made the project " + project +
@@ -73,7 +73,7 @@ TEST(StarterProject, GoesIntoAnEmptyFolderAndRefusesAnyOther) {
   TempDir dir;
   fs::create_directory(dir.file("empty"));
   NewRun run = run_new({"new", dir.file("empty") + "/"});
-  ASSERT_EQ(run.status, kStatusDone) << run.err;
+  ASSERT_EQ(run.status, projectfile_exit::kDone) << run.err;
   EXPECT_EQ(names_in(dir.file("empty")),
             (std::vector<std::string>{"documents", "empty.json", "icons", "pictures"}));
 
@@ -87,11 +87,11 @@ TEST(StarterProject, GoesIntoAnEmptyFolderAndRefusesAnyOther) {
     const char* message;
   };
   const Case cases[] = {
-      {dir.file("used"), kStatusUsage,
+      {dir.file("used"), projectfile_exit::kUsage,
        "is not empty; new makes a project in a new or empty folder"},
-      {dir.file("a file"), kStatusUsage, "is there and is not a folder"},
-      {dir.file("dangling"), kStatusUsage, "is a link that leads to no folder"},
-      {dir.file("missing/project"), kStatusBadData, "can't create"},
+      {dir.file("a file"), projectfile_exit::kUsage, "is there and is not a folder"},
+      {dir.file("dangling"), projectfile_exit::kUsage, "is a link that leads to no folder"},
+      {dir.file("missing/project"), projectfile_exit::kBadData, "can't create"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dir);
@@ -117,21 +117,21 @@ TEST(StarterProject, TakesItsCommandLine) {
   };
   for (const Case& c : cases) {
     const NewRun run = run_new(c.args);
-    EXPECT_EQ(run.status, kStatusUsage);
+    EXPECT_EQ(run.status, projectfile_exit::kUsage);
     EXPECT_EQ(run.err, std::string(c.message) + "Try 'projectfile --help' for more information.\n");
   }
   // "--" ends the options: a folder whose name begins with '-'.
   TempDir dir;
   const testing::ScopedChdir in(dir.path());
   const NewRun run = run_new({"new", "--", "-odd"});
-  EXPECT_EQ(run.status, kStatusDone) << run.err;
+  EXPECT_EQ(run.status, projectfile_exit::kDone) << run.err;
   EXPECT_TRUE(fs::exists(dir.file("-odd/-odd.json")));
 }
 
 TEST(StarterProject, WritesTheDocumentInCodePage437) {
   TempDir dir;
   const NewRun run = run_new({"new", dir.file("Möwe")});
-  ASSERT_EQ(run.status, kStatusDone) << run.err;
+  ASSERT_EQ(run.status, projectfile_exit::kDone) << run.err;
   const std::string text = read_file(dir.file("Möwe/documents/WELCOME.TXT"));
   EXPECT_NE(text.find("built from M\x94we.json"), std::string::npos) << text;
   EXPECT_EQ(text.find('\n', 0), text.find("\r\n", 0) + 1);
