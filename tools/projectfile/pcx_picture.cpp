@@ -68,6 +68,49 @@ bool pcx_size(const uint8_t* bytes, size_t size, PcxSize& out) {
          out.line_bytes <= kMaxPictureDataBytes;
 }
 
+namespace {
+
+// What the pixels of a picture's lines are, once its header is checked.
+struct LineForm {
+  uint32_t width, height;
+  unsigned bits, planes;
+  size_t bytes_per_line;
+  bool indexed256, true_colour;
+};
+
+// The picture's pixels from its unpacked lines: each pixel's colour from the planes, or its
+// index (in one plane, or a bit of each plane) looked up in the palette.
+void paint(const LineForm& form, const uint8_t* data, const uint8_t* palette, RgbPicture& picture) {
+  const size_t line_bytes = form.bytes_per_line * form.planes;
+  picture.width = form.width;
+  picture.height = form.height;
+  picture.rgb.assign(static_cast<size_t>(form.width) * form.height * 3, 0);
+  for (uint32_t y = 0; y < form.height; ++y) {
+    const uint8_t* line = data + y * line_bytes;
+    uint8_t* out = picture.rgb.data() + static_cast<size_t>(y) * form.width * 3;
+    for (uint32_t x = 0; x < form.width; ++x, out += 3) {
+      if (form.true_colour) {
+        for (size_t c = 0; c < 3; ++c) out[c] = line[c * form.bytes_per_line + x];
+        continue;
+      }
+      unsigned index = 0;
+      if (form.indexed256) {
+        index = line[x];
+      } else {
+        for (unsigned p = 0; p < form.planes; ++p) {
+          const size_t bit = static_cast<size_t>(x) * form.bits;
+          const uint8_t byte = line[p * form.bytes_per_line + bit / 8];
+          const unsigned value = (byte >> (8 - form.bits - bit % 8)) & ((1u << form.bits) - 1);
+          index |= value << (p * form.bits);
+        }
+      }
+      for (size_t c = 0; c < 3; ++c) out[c] = palette[index * 3 + c];
+    }
+  }
+}
+
+}  // namespace
+
 bool decode_pcx(const uint8_t* bytes, size_t size, RgbPicture& picture, std::string& why) {
   std::vector<uint8_t> lines;
   return decode_pcx(bytes, size, picture, why, lines);
@@ -134,31 +177,8 @@ bool decode_pcx(const uint8_t* bytes, size_t size, RgbPicture& picture, std::str
     return fail(why, "picture data that stops short");
   }
 
-  picture.width = width;
-  picture.height = height;
-  picture.rgb.assign(static_cast<size_t>(width) * height * 3, 0);
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* line = data.data() + y * line_bytes;
-    uint8_t* out = picture.rgb.data() + static_cast<size_t>(y) * width * 3;
-    for (uint32_t x = 0; x < width; ++x, out += 3) {
-      if (true_colour) {
-        for (size_t c = 0; c < 3; ++c) out[c] = line[c * bytes_per_line + x];
-        continue;
-      }
-      unsigned index = 0;
-      if (indexed256) {
-        index = line[x];
-      } else {
-        for (unsigned p = 0; p < planes; ++p) {
-          const size_t bit = static_cast<size_t>(x) * bits;
-          const uint8_t byte = line[p * bytes_per_line + bit / 8];
-          const unsigned value = (byte >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-          index |= value << (p * bits);
-        }
-      }
-      for (size_t c = 0; c < 3; ++c) out[c] = palette[index * 3 + c];
-    }
-  }
+  paint({width, height, bits, planes, bytes_per_line, indexed256, true_colour}, data.data(),
+        palette, picture);
   return true;
 }
 
