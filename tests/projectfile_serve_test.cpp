@@ -27,8 +27,9 @@ using Clock = std::chrono::steady_clock;
 // Long enough for a loaded machine; a preview that works answers in well under a second.
 constexpr auto kPatience = std::chrono::seconds(30);
 
+// Its icon lies in a folder of its own, which the preview watches while the description reads.
 const std::string kDescription = R"({"hierarchy": [
-  {"wbs": "1", "item_name": "Ship", "hot_key": "S"},
+  {"wbs": "1", "item_name": "Ship", "hot_key": "S", "icon_file": "pics\\SHIP"},
   {"wbs": "2", "item_name": "Quay"}]})";
 
 // Saves a file as editors do: a new file, renamed over the old one.
@@ -162,8 +163,9 @@ std::string page_of(int port) {
 
 TEST(ProjectfileServe, ThePageFollowsEditsAndABrokenEditKeepsTheLastGoodPage) {
   TempDir dir;
-  fs::create_directories(dir.file("work"));
+  fs::create_directories(dir.file("work/pics"));
   write_file(dir.file("work/cafe.json"), kDescription);
+  write_file(dir.file("work/pics/SHIP.PCC"), "not a picture, but there");
   Preview preview(dir, {"serve", "cafe.json", "--port", "0"});
   ASSERT_TRUE(preview.wait_for_output(" built: the page is up to date\n")) << preview.err();
   const int port = preview.port();
@@ -191,9 +193,9 @@ TEST(ProjectfileServe, ThePageFollowsEditsAndABrokenEditKeepsTheLastGoodPage) {
 
   {
     EventReader events(port, 1);
-    save(
-        dir.file("work/cafe.json"),
-        R"({"hierarchy": [{"wbs": "1", "item_name": "Steamer"}, {"wbs": "2", "item_name": "Quay"}]})");
+    save(dir.file("work/cafe.json"),
+         R"({"hierarchy": [{"wbs": "1", "item_name": "Steamer", "icon_file": "pics\\SHIP"},
+                        {"wbs": "2", "item_name": "Quay"}]})");
     ASSERT_TRUE(events.wait_for("event: reload\ndata: 2\n\n")) << events.text() << preview.err();
   }
   EXPECT_NE(page_of(port).find("label=Steamer"), std::string::npos);
@@ -211,12 +213,23 @@ TEST(ProjectfileServe, ThePageFollowsEditsAndABrokenEditKeepsTheLastGoodPage) {
     EXPECT_NE(preview.err().find("cafe.json:1:17: hierarchy item 1: wbs: text expected, got 1\n"),
               std::string::npos)
         << preview.err();
+    // Well past the quiet time of a change: a rebuild that the dropped watches (of pics/) had
+    // started would have said so by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     EXPECT_EQ(preview.err().find("qz-serve-"), std::string::npos) << preview.err();
 
     save(dir.file("work/cafe.json"), kDescription);
     ASSERT_TRUE(events.wait_for("event: reload\ndata: 3\n\n")) << events.text();
   }
   EXPECT_NE(page_of(port).find("label=Ship"), std::string::npos);
+  // The broken edit was built once: the watches it dropped are no change.
+  const std::string said = preview.out();
+  size_t failed = 0;
+  for (size_t at = said.find(" the build failed"); at != std::string::npos;
+       at = said.find(" the build failed", at + 1)) {
+    ++failed;
+  }
+  EXPECT_EQ(failed, 1u) << said;
 
   EXPECT_EQ(preview.end(SIGTERM), 128 + SIGTERM);
   EXPECT_EQ(names_in(dir.file("tmp")), std::vector<std::string>{}) << "nothing is left behind";

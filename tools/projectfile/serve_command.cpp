@@ -241,7 +241,10 @@ class Preview {
       for (ssize_t at = 0; at < got;) {
         const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
         const std::string name = event->len > 0 ? event->name : "";
-        if (name.rfind("qz-build-", 0) != 0 && name.rfind("qz-serve-", 0) != 0) changed = true;
+        // A watch this program removed says so (IN_IGNORED): that is no change of the project.
+        const bool ours = (event->mask & IN_IGNORED) != 0 || name.rfind("qz-build-", 0) == 0 ||
+                          name.rfind("qz-serve-", 0) == 0;
+        if (!ours) changed = true;
         at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
       }
     }
