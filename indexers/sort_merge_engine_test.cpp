@@ -46,7 +46,16 @@ bool first_character_before(const EntryBuffer& a, const EntryBuffer& b) {
   return static_cast<unsigned char>(a.key()[0]) < static_cast<unsigned char>(b.key()[0]);
 }
 
+// An open hierarchy file for a state whose record step reads nothing: the engine hands the
+// step the open file, so there must be one.
+std::unique_ptr<ReadFile> unread_hierarchy() {
+  static MemoryFileSystem disk;
+  disk.files["P.qzh"] = "";
+  return disk.open_read("P.qzh");
+}
+
 struct EngineRun {
+  EngineRun() { state.hierarchy = unread_hierarchy(); }
   MemoryFileSystem memory;
   std::ostringstream out;
   BuilderState state;
@@ -286,6 +295,7 @@ TEST(SortMergeEngine, PassWithoutEntriesStillWritesItsOutput) {
   MemoryFileSystem fs;
   std::ostringstream out;
   BuilderState state;
+  state.hierarchy = unread_hierarchy();
   state.base_name = "P";
   state.record_count = 3;
   state.chunk_table = ChunkTable(1);
