@@ -1,18 +1,19 @@
 // The floor of an index builder: a program that moves exactly the bytes a builder must move, in
 // the same pass pattern, and does nothing else. A builder's cascade reads the records of each
 // pass, reads the run of the preceding pass, writes the new run and deletes the old one; the
-// last pass writes the index file. The floor does the same with plain 64 KiB reads and writes
-// (no fsync), copying the previous run into the new one and padding it with the new pass's
-// bytes; it neither sorts nor decodes. The time a builder takes beyond its floor is the cost of
-// its own work.
+// last pass writes the index file. The floor does the same with plain reads and writes of one
+// block size, 64 KiB unless told (no fsync), copying the previous run into the new one and padding
+// it with the new pass's bytes; it neither sorts nor decodes. The time a builder takes beyond its
+// floor is the cost of its own work.
 //
 //   index_floor plan binary|text HIERARCHY > PLAN
 //       The pass pattern of `indexer` (binary) or `textindexer` (text) on the hierarchy file:
 //       one line per pass, "RECORD_BYTES RUN_BYTES_ADDED" (the bytes of hierarchy records the
 //       pass reads and the bytes its entries add to the run).
-//   index_floor run PLAN HIERARCHY INDEX
+//   index_floor run PLAN HIERARCHY INDEX [BLOCK_BYTES]
 //       Moves the bytes of the plan: temporary runs in the current folder, the last pass
-//       written to INDEX.
+//       written to INDEX, in blocks of BLOCK_BYTES (65536 unless given; the builders read
+//       and write 1048576). Every buffer is allocated once, before the first pass.
 //
 // The plan is made once, before the floor is timed.
 #include <fcntl.h>
@@ -124,9 +125,10 @@ void write_all(int fd, const unsigned char* p, size_t n) {
   }
 }
 
-// Output in whole 64 KiB writes; the last one of a file may be shorter.
+// Output in whole blocks; the last write of a file may be shorter.
 class BlockWriter {
  public:
+  explicit BlockWriter(size_t block) : block_(block), buf_(block) {}
   // Starts a new file.
   void start(int fd) {
     fd_ = fd;
@@ -134,25 +136,26 @@ class BlockWriter {
   }
   void put(const unsigned char* p, size_t n) {
     while (n > 0) {
-      const size_t take = n < kBlock - used_ ? n : kBlock - used_;
-      std::memcpy(buf_ + used_, p, take);
+      const size_t take = n < block_ - used_ ? n : block_ - used_;
+      std::memcpy(buf_.data() + used_, p, take);
       used_ += take;
       p += take;
       n -= take;
-      if (used_ == kBlock) {
-        write_all(fd_, buf_, kBlock);
+      if (used_ == block_) {
+        write_all(fd_, buf_.data(), block_);
         used_ = 0;
       }
     }
   }
   void finish() {
-    if (used_ > 0) write_all(fd_, buf_, used_);
+    if (used_ > 0) write_all(fd_, buf_.data(), used_);
     used_ = 0;
   }
 
  private:
   int fd_ = -1;
-  unsigned char buf_[kBlock];
+  size_t block_;
+  std::vector<unsigned char> buf_;
   size_t used_ = 0;
 };
 
@@ -161,7 +164,7 @@ struct Pass {
   uint64_t added_bytes;
 };
 
-int run(const char* plan_name, const char* hierarchy_name, const char* index_name) {
+int run(const char* plan_name, const char* hierarchy_name, const char* index_name, size_t block) {
   std::vector<Pass> passes;
   {
     std::FILE* f = std::fopen(plan_name, "r");
@@ -172,10 +175,12 @@ int run(const char* plan_name, const char* hierarchy_name, const char* index_nam
   }
   const int hierarchy = ::open(hierarchy_name, O_RDONLY);
   if (hierarchy < 0) die(hierarchy_name);
-  static unsigned char records[kBlock];
+  std::vector<unsigned char> record_block(block);
+  unsigned char* records = record_block.data();
   size_t records_left = 0;  // bytes read from the hierarchy file and not yet taken by a pass
-  static unsigned char in[kBlock];
-  static BlockWriter writer;
+  std::vector<unsigned char> in_block(block);
+  unsigned char* in = in_block.data();
+  BlockWriter writer(block);
 
   std::string previous;
   for (size_t k = 0; k < passes.size(); ++k) {
@@ -183,7 +188,7 @@ int run(const char* plan_name, const char* hierarchy_name, const char* index_nam
     uint64_t want = passes[k].record_bytes;
     while (want > 0) {
       if (records_left == 0) {
-        records_left = read_some(hierarchy, records, kBlock);
+        records_left = read_some(hierarchy, records, block);
         if (records_left == 0) break;
       }
       const uint64_t take = want < records_left ? want : records_left;
@@ -203,12 +208,12 @@ int run(const char* plan_name, const char* hierarchy_name, const char* index_nam
     writer.start(out);
     if (prev_fd >= 0) {
       size_t got;
-      while ((got = read_some(prev_fd, in, kBlock)) > 0) writer.put(in, got);
+      while ((got = read_some(prev_fd, in, block)) > 0) writer.put(in, got);
     }
     // The bytes this pass adds to the run.
     uint64_t added = passes[k].added_bytes;
     while (added > 0) {
-      const size_t take = added < kBlock ? static_cast<size_t>(added) : kBlock;
+      const size_t take = added < block ? static_cast<size_t>(added) : block;
       writer.put(records, take);
       added -= take;
     }
@@ -239,9 +244,12 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  if (argc == 5 && std::strcmp(argv[1], "run") == 0) return run(argv[2], argv[3], argv[4]);
+  if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "run") == 0) {
+    const unsigned long block = argc == 6 ? std::strtoul(argv[5], nullptr, 10) : kBlock;
+    if (block > 0) return run(argv[2], argv[3], argv[4], block);
+  }
   std::fprintf(stderr,
                "usage: index_floor plan binary|text HIERARCHY > PLAN\n"
-               "       index_floor run PLAN HIERARCHY INDEX\n");
+               "       index_floor run PLAN HIERARCHY INDEX [BLOCK_BYTES]\n");
   return 2;
 }

@@ -63,8 +63,8 @@ bool BinaryRunReader::take_rest() {
 }
 
 bool BinaryRunForm::merge(const ChunkTable& chunk, EntryOrder order, ReadFile* previous,
-                          WriteFile& out) const {
-  return merge_in_form<BinaryRunReader, BinaryRunWriter>(chunk, order, previous, out);
+                          WriteFile& out, RunBlocks* blocks) const {
+  return merge_in_form<BinaryRunReader, BinaryRunWriter>(chunk, order, previous, out, blocks);
 }
 
 }  // namespace qz

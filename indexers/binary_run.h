@@ -28,8 +28,9 @@ class BinaryRunWriter {
 // among those buffered instead of comparing each one.
 class BinaryRunReader {
  public:
-  explicit BinaryRunReader(ReadFile& file, WriteFile* copy_to = nullptr, EntryOrder order = nullptr)
-      : buffer_(file, index_layout::kSize, copy_to), order_(order) {}
+  explicit BinaryRunReader(ReadFile& file, WriteFile* copy_to = nullptr, EntryOrder order = nullptr,
+                           RunBlocks* blocks = nullptr)
+      : buffer_(file, index_layout::kSize, copy_to, blocks), order_(order) {}
 
   // Reads the next entry into entry; false at the end of the run.
   bool read_next(EntryBuffer& entry);
@@ -53,8 +54,9 @@ class BinaryRunReader {
 
 class BinaryRunForm : public RunForm {
  public:
-  bool merge(const ChunkTable& chunk, EntryOrder order, ReadFile* previous,
-             WriteFile& out) const override;
+  using RunForm::merge;
+  bool merge(const ChunkTable& chunk, EntryOrder order, ReadFile* previous, WriteFile& out,
+             RunBlocks* blocks) const override;
 };
 
 }  // namespace qz

@@ -4,11 +4,38 @@
 
 namespace qz {
 
-ChunkTable::ChunkTable(size_t slot_count) : buffers_(slot_count), slots_(slot_count) {
+ChunkTable::ChunkTable(size_t slot_count)
+    : buffers_(slot_count), slots_(slot_count), prefixed_(slot_count) {
   for (size_t i = 0; i < slot_count; ++i) slots_[i] = &buffers_[i];
 }
 
+void ChunkTable::sort_by_key_prefix() {
+  for (size_t i = 0; i < entry_count_; ++i) {
+    const auto* key = reinterpret_cast<const unsigned char*>(slots_[i]->key());
+    uint64_t prefix = 0;
+    bool ended = false;
+    for (size_t k = 0; k < 8; ++k) {
+      ended = ended || key[k] == 0;
+      prefix = prefix << 8 | (ended ? 0u : key[k]);
+    }
+    prefixed_[i] = {prefix, slots_[i]};
+  }
+  // Prefixes that differ order their keys as the bytes do (a key that ends first has a 0 byte
+  // there); where they agree the whole entries decide. Entries that tie in the order are
+  // written alike, so their places among themselves do not matter.
+  const auto end = prefixed_.begin() + static_cast<std::ptrdiff_t>(entry_count_);
+  std::sort(prefixed_.begin(), end, [](const PrefixedSlot& a, const PrefixedSlot& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return text_index_before(*a.entry, *b.entry);
+  });
+  for (size_t i = 0; i < entry_count_; ++i) slots_[i] = prefixed_[i].entry;
+}
+
 void ChunkTable::sort(EntryOrder before) {
+  if (before == text_index_before) {
+    sort_by_key_prefix();
+    return;
+  }
   const auto end = slots_.begin() + static_cast<std::ptrdiff_t>(entry_count_);
   std::sort(slots_.begin(), end,
             [before](const EntryBuffer* a, const EntryBuffer* b) { return before(*a, *b); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "indexers/entry_buffer.h"
@@ -8,7 +9,9 @@
 
 // The chunk table: a fixed number of slots, each owning one index entry buffer, all allocated
 // once and reused by every pass. Sorting exchanges the slots' references to their buffers,
-// never the 108-byte entries themselves.
+// never the 108-byte entries themselves. In the text index order, each entry's first eight
+// key bytes are taken once as a number beside its reference, and the sort compares those,
+// the whole entries only where they agree.
 namespace qz {
 
 class ChunkTable {
@@ -35,8 +38,15 @@ class ChunkTable {
   const EntryBuffer& entry(size_t i) const { return *slots_[i]; }
 
  private:
+  struct PrefixedSlot {
+    uint64_t prefix;  // the key's first eight bytes, the first the highest, zero from its NUL
+    EntryBuffer* entry;
+  };
+  void sort_by_key_prefix();
+
   std::vector<EntryBuffer> buffers_;
   std::vector<EntryBuffer*> slots_;
+  std::vector<PrefixedSlot> prefixed_;  // for the text index order's sort
   size_t entry_count_ = 0;
 };
 

@@ -1,13 +1,37 @@
 #include "indexers/entry_order.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace qz {
 namespace {
 
 // Position of the first byte where the two keys differ, or of their common NUL when they are
 // equal. Bytes compare as unsigned values; a key's NUL is smaller than any character, so a key
 // that is a prefix of the other comes first.
+//
+// The keys lie in fields of 101 bytes: eight bytes are compared at a time while a whole word
+// lies inside the field, the first byte that differs or ends a's key found in the word by the
+// exact byte tests below (a word's bytes in memory order: little-endian only).
 size_t first_difference(const unsigned char* a, const unsigned char* b) {
   size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
+    constexpr uint64_t kHighs = 0x8080808080808080u;
+    for (; i + 8 <= index_layout::kKeyWidth; i += 8) {
+      uint64_t wa;
+      uint64_t wb;
+      std::memcpy(&wa, a + i, sizeof wa);
+      std::memcpy(&wb, b + i, sizeof wb);
+      const uint64_t x = wa ^ wb;
+      const uint64_t differ = (((x & kLows) + kLows) | x) & kHighs;
+      const uint64_t nul = ~(((wa & kLows) + kLows) | wa) & kHighs;
+      if ((differ | nul) != 0) {
+        return i + static_cast<size_t>(std::countr_zero(differ | nul)) / 8;
+      }
+    }
+  }
   while (a[i] == b[i] && a[i] != 0) ++i;
   return i;
 }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "indexers/chunk_table.h"
 
@@ -116,6 +119,31 @@ TEST(TextIndexOrder, AgreesWithStrcmpThenRecord) {
   }
 }
 
+TEST(IndexOrders, LongKeysDifferingAtEveryPosition) {
+  // Keys up to the longest, alike but for one byte at every position (across the words the
+  // keys are compared in and in the field's last bytes), or one a prefix of the other.
+  const std::string base(index_layout::kMaxKeyLength, 'A');
+  for (size_t at = 0; at < base.size(); ++at) {
+    for (const char other : {'B', '\x82', '0'}) {
+      std::string changed = base;
+      changed[at] = other;
+      const std::string prefix = base.substr(0, at);
+      for (const auto& [x, y] :
+           {std::pair{base, changed}, std::pair{prefix, base}, std::pair{prefix, changed}}) {
+        for (const int level : {1, 2}) {
+          const EntryBuffer a = entry(1, x, 1, 0);
+          const EntryBuffer b = entry(level, y, 0, 0);
+          const int c = std::strcmp(a.key(), b.key());
+          EXPECT_EQ(text_index_before(a, b), c < 0) << at << " " << other;
+          EXPECT_EQ(text_index_before(b, a), c > 0) << at << " " << other;
+          EXPECT_EQ(binary_index_before(a, b), literal_binary_order(a, b) < 0) << at;
+          EXPECT_EQ(binary_index_before(b, a), literal_binary_order(b, a) < 0) << at;
+        }
+      }
+    }
+  }
+}
+
 TEST(ChunkTable, SortsItsPlacedEntriesOnly) {
   ChunkTable table(4);
   EXPECT_EQ(table.free_slots(), 4u);
@@ -131,6 +159,29 @@ TEST(ChunkTable, SortsItsPlacedEntriesOnly) {
   table.clear();
   EXPECT_EQ(table.entry_count(), 0u);
   EXPECT_EQ(table.free_slots(), 4u);
+}
+
+TEST(ChunkTable, TextOrderSortAgreesWithTheOrderAcrossKeyPrefixes) {
+  // Keys that end within the first eight bytes, share them, or differ only after them, with
+  // bytes above 0x7F: sorted as the text index order sorts them one by one.
+  std::mt19937 random(5);
+  const std::string alphabet = std::string("AB") + "\x82" + "\xff";
+  const size_t count = 500;
+  ChunkTable table(count);
+  std::vector<EntryBuffer> expected;
+  for (size_t i = 0; i < count; ++i) {
+    std::string key;
+    const size_t n = random() % 12;
+    for (size_t k = 0; k < n; ++k) key += alphabet[random() % (k < 7 ? 1 : alphabet.size())];
+    table.place() = entry(1, key, 0, static_cast<uint32_t>(random() % 4));
+    expected.push_back(entry(1, key, 0, table.entry(i).record_number()));
+  }
+  table.sort(text_index_before);
+  std::stable_sort(expected.begin(), expected.end(), text_index_before);
+  for (size_t i = 0; i < count; ++i) {
+    EXPECT_STREQ(table.entry(i).key(), expected[i].key()) << i;
+    EXPECT_EQ(table.entry(i).record_number(), expected[i].record_number()) << i;
+  }
 }
 
 }  // namespace

@@ -273,7 +273,8 @@ TEST(Indexer, UncreatableIndexFileStops) {
 
 TEST(Indexer, FailedWriteOfATemporaryRunOrTheIndex) {
   // 4500 records of one entry each: passes of 2001, 2001 and 498 records, into qz000042,
-  // qza00042 and the index file. A write of each file fails in turn.
+  // qza00042 and the index file, each less than one block of 1 MiB and so written at once. A
+  // write of each file fails in turn.
   struct Case {
     const char* name;
     std::string failed;
@@ -281,8 +282,8 @@ TEST(Indexer, FailedWriteOfATemporaryRunOrTheIndex) {
     std::vector<std::string> left;
   };
   const Case cases[] = {
-      {"first temporary run", "qz000042", 5, {}},
-      {"second temporary run", "qza00042", 10, {"qz000042"}},
+      {"first temporary run", "qz000042", 1, {}},
+      {"second temporary run", "qza00042", 1, {"qz000042"}},
       {"index file", "P.qze", 1, {"qza00042"}},
   };
   std::vector<TestRecord> records;

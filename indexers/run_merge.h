@@ -5,6 +5,7 @@
 #include "common/file_system.h"
 #include "indexers/chunk_table.h"
 #include "indexers/entry_order.h"
+#include "indexers/run_buffer.h"
 
 // The merge of one pass: the sorted chunk and the run of the preceding pass, element by
 // element, into the pass's output. A chunk entry goes first only when it is strictly smaller
@@ -33,10 +34,11 @@ bool merge_runs(const ChunkTable& chunk, PreviousRun* previous, EmitChunk emit_c
 // The merge of a form: its writer for the chunk entries, its reader over the previous run
 // (none in a first pass) taking what the merge takes into the same output.
 template <class Reader, class Writer>
-bool merge_in_form(const ChunkTable& chunk, EntryOrder order, ReadFile* previous, WriteFile& out) {
+bool merge_in_form(const ChunkTable& chunk, EntryOrder order, ReadFile* previous, WriteFile& out,
+                   RunBlocks* blocks = nullptr) {
   Writer writer(out);
   std::optional<Reader> run;
-  if (previous != nullptr) run.emplace(*previous, &out, order);
+  if (previous != nullptr) run.emplace(*previous, &out, order, blocks);
   return merge_runs(chunk, run ? &*run : nullptr,
                     [&writer](const EntryBuffer& e) { return writer.emit(e); });
 }

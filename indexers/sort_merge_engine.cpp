@@ -1,8 +1,11 @@
 #include "indexers/sort_merge_engine.h"
 
+#include <optional>
+
 #include "common/program_exit.h"
 #include "common/project_files.h"
 #include "indexers/exit_status.h"
+#include "indexers/run_buffer.h"
 #include "indexers/temporary_run.h"
 
 namespace qz {
@@ -18,9 +21,13 @@ struct RecordCount {
 
 class Pass {
  public:
-  Pass(BuilderState& state, RecordCount& records, const EngineSettings& settings,
+  Pass(BuilderState& state, RecordCount& records, RunBlocks& blocks, const EngineSettings& settings,
        const EnginePlatform& platform)
-      : state_(state), records_(records), settings_(settings), platform_(platform) {}
+      : state_(state),
+        records_(records),
+        blocks_(blocks),
+        settings_(settings),
+        platform_(platform) {}
 
   void run() {
     fill_chunk_table();
@@ -76,8 +83,12 @@ class Pass {
       if (!previous_file) stop_cant_open(platform_.out, state_.previous_run_name);
     }
     std::unique_ptr<WriteFile> output = create_output();
-    if (!settings_.run_form.merge(state_.chunk_table, settings_.order, previous_file.get(),
-                                  *output)) {
+    // The pass writes whole blocks of the run's write block; the last, shorter one as the
+    // merge ends.
+    BlockedOutput blocked(*output, blocks_.write_block.get(), kRunBlockSize);
+    if (!settings_.run_form.merge(state_.chunk_table, settings_.order, previous_file.get(), blocked,
+                                  &blocks_) ||
+        !blocked.flush()) {
       stop_write_error(output);
     }
     if (has_previous) {
@@ -93,6 +104,7 @@ class Pass {
 
   BuilderState& state_;
   RecordCount& records_;
+  RunBlocks& blocks_;
   const EngineSettings& settings_;
   const EnginePlatform& platform_;
   bool writing_index_ = false;
@@ -103,7 +115,12 @@ class Pass {
 void run_passes(BuilderState& state, const EngineSettings& settings,
                 const EnginePlatform& platform) {
   RecordCount records{0, state.record_count};
-  while (records.remain()) Pass(state, records, settings, platform).run();
+  // The read and write blocks of every pass, allocated once for the run.
+  std::optional<RunBlocks> blocks;
+  while (records.remain()) {
+    if (!blocks) blocks.emplace();
+    Pass(state, records, *blocks, settings, platform).run();
+  }
 }
 
 }  // namespace qz

@@ -147,9 +147,8 @@ TEST(SortMergeEngine, PreviousRunThatIsGoneStops) {
 }
 
 TEST(SortMergeEngine, FailedWriteDeletesTheFileBeingWrittenOnly) {
-  // Three passes of two, two and one record. Every chunk entry is one write, and so is every
-  // stretch of the previous run taken in a row: pass 1 writes a, b; pass 2 a b, c, d; pass 3
-  // a b c d, e.
+  // Three passes of two, two and one record. Each pass gathers its output in one block and
+  // writes it at once: write 1 is the first run's, 2 the second's, 3 the index file's.
   const std::vector<std::string> keys = {"b", "a", "d", "c", "e"};
   struct Case {
     const char* name;
@@ -159,8 +158,8 @@ TEST(SortMergeEngine, FailedWriteDeletesTheFileBeingWrittenOnly) {
   };
   const Case cases[] = {
       {"first run", 1, "qz000042", {}},
-      {"second run", 4, "qza00042", {"qz000042"}},
-      {"index file", 6, "P.qze", {"qza00042"}},
+      {"second run", 2, "qza00042", {"qz000042"}},
+      {"index file", 3, "P.qze", {"qza00042"}},
   };
   for (const Case& c : cases) {
     KeyListStep step(keys);
@@ -229,9 +228,8 @@ TEST(SortMergeEngine, FailedCloseCountsAsAFailedWrite) {
 
 TEST(SortMergeEngine, EveryFailedWriteOrCloseOfASmallRunStopsWithoutACutFile) {
   // Seven records in chunks of two: four passes, three temporary runs (qz000042, then
-  // qza00042 beside it, then qz000042 again) and the index file. Every chunk entry is one
-  // write, and so is every stretch of the previous run taken in a row: pass 1 writes b g;
-  // pass 2 a, b, e, g; pass 3 a b, c, d, e g; pass 4 a b c d e, f, g.
+  // qza00042 beside it, then qz000042 again) and the index file. Each pass gathers its
+  // output in one block and writes it at once: one write per pass.
   const std::vector<std::string> keys = {"g", "b", "e", "a", "d", "c", "f"};
   const BinaryRunForm binary;
   const TextRunForm text;
@@ -243,7 +241,7 @@ TEST(SortMergeEngine, EveryFailedWriteOrCloseOfASmallRunStopsWithoutACutFile) {
     clean.state.record_count = 7;
     clean.run(logged, clean_step, 2, *form);
     ASSERT_EQ(clean.status, 0) << form_name;
-    ASSERT_EQ(logged.writes.size(), 2u + 4 + 4 + 3) << form_name;
+    ASSERT_EQ(logged.writes.size(), 4u) << form_name;
     const std::string whole_index = logged.files["P.qze"];
 
     // The write that fails, or the file whose close fails.

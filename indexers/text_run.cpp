@@ -66,8 +66,9 @@ bool TextRunWriter::emit(const EntryBuffer& taken) {
   return file_.write(line, kCodeLength + length + 2);
 }
 
-TextRunReader::TextRunReader(ReadFile& file, WriteFile* copy_to, EntryOrder order)
-    : buffer_(file, kTextRunLineMax + 1 + kLookAhead, copy_to),
+TextRunReader::TextRunReader(ReadFile& file, WriteFile* copy_to, EntryOrder order,
+                             RunBlocks* blocks)
+    : buffer_(file, kTextRunLineMax + 1 + kLookAhead, copy_to, blocks),
       order_(order),
       key_order_(order == text_index_before) {
   if (copy_to != nullptr) rewriter_.emplace(*copy_to);
@@ -345,8 +346,8 @@ bool TextRunReader::take_rest() {
 }
 
 bool TextRunForm::merge(const ChunkTable& chunk, EntryOrder order, ReadFile* previous,
-                        WriteFile& out) const {
-  return merge_in_form<TextRunReader, TextRunWriter>(chunk, order, previous, out);
+                        WriteFile& out, RunBlocks* blocks) const {
+  return merge_in_form<TextRunReader, TextRunWriter>(chunk, order, previous, out, blocks);
 }
 
 }  // namespace qz

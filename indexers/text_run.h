@@ -43,7 +43,8 @@ class TextRunWriter {
 // order gets the line's decoded entry.
 class TextRunReader {
  public:
-  explicit TextRunReader(ReadFile& file, WriteFile* copy_to = nullptr, EntryOrder order = nullptr);
+  explicit TextRunReader(ReadFile& file, WriteFile* copy_to = nullptr, EntryOrder order = nullptr,
+                         RunBlocks* blocks = nullptr);
 
   // Reads the next line into entry; false at the end of the run.
   bool read_next(EntryBuffer& entry) {
@@ -105,8 +106,9 @@ class TextRunReader {
 
 class TextRunForm : public RunForm {
  public:
-  bool merge(const ChunkTable& chunk, EntryOrder order, ReadFile* previous,
-             WriteFile& out) const override;
+  using RunForm::merge;
+  bool merge(const ChunkTable& chunk, EntryOrder order, ReadFile* previous, WriteFile& out,
+             RunBlocks* blocks) const override;
 };
 
 }  // namespace qz
