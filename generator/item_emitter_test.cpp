@@ -232,26 +232,31 @@ TEST(ItemFragment, ViewableNumberBelowMinusOneEmitsNothing) {
 // "O"), whatever the screen had before; any other item's fragment reads the screen's.
 TEST(ItemEmitter, TheDocumentItemsOwnFragmentSeesItsDocument) {
   struct Case {
-    std::string name;
-    std::string key_end;
-    ScreenDocument before;
-    std::string expected;
+    const char* name;
+    const char* key_end;
+    const char* before;  // the screen's document so far; nullptr for none
+    const char* expected;
   };
-  const std::vector<Case> cases = {
-      {"document item on a screen without one", "0", {}, "NOTES.TXT\r\nAB\r\n"},
-      {"document item after another", "0", {true, "OLD.TXT"}, "NOTES.TXT\r\nAB\r\n"},
-      {"viewable item button", "", {true, "OLD.TXT"}, "OLD.TXT\r\nAB\r\n"},
-      {"viewable item button without a document", "", {}, "\r\n"},
+  const Case cases[] = {
+      {"document item on a screen without one", "0", nullptr, "NOTES.TXT\r\nAB\r\n"},
+      {"document item after another", "0", "OLD.TXT", "NOTES.TXT\r\nAB\r\n"},
+      {"viewable item button", "", "OLD.TXT", "OLD.TXT\r\nAB\r\n"},
+      {"viewable item button without a document", "", nullptr, "\r\n"},
   };
   for (const Case& c : cases) {
     ScreensProject p;
     for (const char* f : {"qzproto.f15", "qzproto.f17"})
       p.fs.files[std::string("prog/") + f] = "1V  \r\n1O  \r\n";
     p.viewable_item("NOTES.TXT", "Label");
-    p.entry(p.record("AB", "Name", 1), "AB" + c.key_end);
+    p.entry(p.record("AB", "Name", 1), std::string("AB") + c.key_end);
     RunContext& ctx = p.open();
     testing::read_next_entry(ctx);
-    emit_item(ctx, ScreenPlan{}, SlotCursor{}, c.before);
+    ScreenDocument before;
+    if (c.before != nullptr) {
+      before.emitted = true;
+      before.name = c.before;
+    }
+    emit_item(ctx, ScreenPlan{}, SlotCursor{}, before);
     EXPECT_EQ(p.fs.files["P.qzs"], c.expected) << c.name;
   }
 }
