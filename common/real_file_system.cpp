@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "common/block_buffer.h"
 #include "common/dos_name.h"
@@ -142,6 +143,13 @@ class PosixWriteFile : public WriteFile {
     return !failed_;
   }
 
+  // The bytes the system took so far, while no write has failed (a failed write may have
+  // taken part of its bytes).
+  std::optional<uint64_t> bytes_taken() const {
+    if (failed_) return std::nullopt;
+    return taken_;
+  }
+
  private:
   struct Sink {
     PosixWriteFile* file;
@@ -150,12 +158,14 @@ class PosixWriteFile : public WriteFile {
 
   bool write_all(const uint8_t* p, size_t n) {
     if (!failed_ && !qz::write_all(fd_, p, n)) failed_ = true;
+    if (!failed_) taken_ += n;
     return !failed_;
   }
 
   int fd_;
   BlockBuffer<Sink> buffer_;
   bool failed_ = false;
+  uint64_t taken_ = 0;
 };
 
 // A regular file written over from its start and cut, when it is closed, to the bytes the
@@ -171,8 +181,10 @@ class PosixRewriteFile : public PosixWriteFile {
   bool close() override {
     return close_with(
         [this](int fd) {
-          // Written from the start in order: the position is the count of bytes taken.
-          const off_t taken = ::lseek(fd, 0, SEEK_CUR);
+          // Written from the start in order: the position is the count of bytes taken, which
+          // after a failed write only the system knows.
+          const auto counted = bytes_taken();
+          const off_t taken = counted ? static_cast<off_t>(*counted) : ::lseek(fd, 0, SEEK_CUR);
           const bool cut = taken >= 0 && (static_cast<uint64_t>(taken) >= old_size_ ||
                                           ::ftruncate(fd, taken) == 0);
           // Before the descriptor is closed, so that a signal never cuts a file that reuses
@@ -345,12 +357,10 @@ class PosixFileSystem : public FileSystem {
     // Registered to be cut by a signal before anything is written: a signal that comes before
     // finds the old bytes as they were before the open.
     struct stat st;
+    // Only a regular file is written so, on which O_NONBLOCK changes nothing.
     if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-      const int flags = ::fcntl(fd, F_GETFL);
-      if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
-        return std::make_unique<PosixRewriteFile>(fd, static_cast<uint64_t>(st.st_size),
-                                                  CleanupCut(fd));
-      }
+      return std::make_unique<PosixRewriteFile>(fd, static_cast<uint64_t>(st.st_size),
+                                                CleanupCut(fd));
     }
     if (fd >= 0) ::close(fd);
     // Not a file that can be cut, or not one that opens so: emptied as create() empties it.
