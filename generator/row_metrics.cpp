@@ -20,22 +20,6 @@ float four_decimal_step(float x) {
   return static_cast<float>(std::trunc((static_cast<double>(x) + 0.00005) * 10000.0) / 10000.0);
 }
 
-// The smallest k >= 1 for which value < edge(k); after kMaxLoopSteps tries, the last k tried.
-// `edges_per_unit` (edges per unit of value, or 0 when unknown) gives a first guess near the
-// answer; the edges never go down as k grows, so the search may start at the guess once the
-// edge before it is no greater than the value, and finds the k counting from 1 finds.
-template <class Edge>
-int first_edge_above(float value, Edge edge, double edges_per_unit) {
-  int k = 1;
-  const double guess = static_cast<double>(value) * edges_per_unit - 2.0;
-  if (edges_per_unit > 0.0 && guess > 2.0 && guess < kMaxLoopSteps / 2) {
-    k = static_cast<int>(guess);
-    while (k > 1 && value < edge(k - 1)) --k;
-  }
-  while (k < kMaxLoopSteps && !(value < edge(k))) ++k;
-  return k;
-}
-
 double slot_quotient(const PlanGrid& grid, const Geometry& geometry) {
   const double columns = geometry.text_columns;
   return (2.0 - 1.0 / columns) / (2.0 / columns + static_cast<double>(grid.column_width));
