@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include "common/block_buffer.h"
 #include "common/dos_name.h"
@@ -23,9 +25,12 @@ constexpr size_t kBufferSize = 1 << 16;
 
 class PosixReadFile : public ReadFile {
  public:
-  // `size`: the file's length when it was opened, kept for the whole time it is read (the
-  // files the programs read do not change while they run).
-  PosixReadFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  // The file's length when it was opened (`st`) is kept for the whole time it is read (the
+  // files the programs read do not change while they run). A regular file is read by position
+  // (pread), so that a jump costs no system call of its own: a record read by number after a
+  // jump is one read of a small block.
+  PosixReadFile(int fd, const struct stat& st)
+      : fd_(fd), size_(static_cast<uint64_t>(st.st_size)), by_position_(S_ISREG(st.st_mode)) {}
   ~PosixReadFile() override { ::close(fd_); }
 
   size_t read(void* out, size_t n) override {
@@ -34,7 +39,7 @@ class PosixReadFile : public ReadFile {
     while (done < n) {
       if (pos_ == end_) {
         if (n - done >= kBufferSize) {  // large reads go straight to the caller's buffer
-          ssize_t got = read_some(dst + done, n - done);
+          ssize_t got = read_some(dst + done, n - done, offset_);
           if (got <= 0) break;
           done += static_cast<size_t>(got);
           offset_ += static_cast<uint64_t>(got);
@@ -60,7 +65,8 @@ class PosixReadFile : public ReadFile {
       offset_ = pos;
       return true;
     }
-    if (::lseek(fd_, static_cast<off_t>(pos), SEEK_SET) < 0) return false;
+    if (pos > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return false;
+    if (!by_position_ && ::lseek(fd_, static_cast<off_t>(pos), SEEK_SET) < 0) return false;
     pos_ = end_ = 0;
     offset_ = buf_start_ = pos;
     fill_size_ = kFirstFill;  // reads by number after a jump need only a little
@@ -79,16 +85,19 @@ class PosixReadFile : public ReadFile {
     if (!buf_) buf_.reset(new uint8_t[kBufferSize]);
     buf_start_ = offset_;
     pos_ = end_ = 0;
-    ssize_t got = read_some(buf_.get(), fill_size_);
+    ssize_t got = read_some(buf_.get(), fill_size_, offset_);
     fill_size_ = std::min(kBufferSize, fill_size_ * 2);
     if (got <= 0) return false;
     end_ = static_cast<size_t>(got);
     return true;
   }
 
-  ssize_t read_some(void* dst, size_t n) {
+  // Reads from `at`, the position of the next byte (which a file not read by position keeps
+  // itself).
+  ssize_t read_some(void* dst, size_t n, uint64_t at) {
     for (;;) {
-      ssize_t got = ::read(fd_, dst, n);
+      ssize_t got =
+          by_position_ ? ::pread(fd_, dst, n, static_cast<off_t>(at)) : ::read(fd_, dst, n);
       if (got < 0 && errno == EINTR) continue;
       return got;
     }
@@ -96,6 +105,7 @@ class PosixReadFile : public ReadFile {
 
   int fd_;
   uint64_t size_;
+  bool by_position_;
   std::unique_ptr<uint8_t[]> buf_;
   size_t fill_size_ = kFirstFill;
   size_t pos_ = 0;
@@ -133,6 +143,13 @@ class PosixWriteFile : public WriteFile {
     return !failed_;
   }
 
+  // The bytes the system took so far, while no write has failed (a failed write may have
+  // taken part of its bytes).
+  std::optional<uint64_t> bytes_taken() const {
+    if (failed_) return std::nullopt;
+    return taken_;
+  }
+
  private:
   struct Sink {
     PosixWriteFile* file;
@@ -141,12 +158,14 @@ class PosixWriteFile : public WriteFile {
 
   bool write_all(const uint8_t* p, size_t n) {
     if (!failed_ && !qz::write_all(fd_, p, n)) failed_ = true;
+    if (!failed_) taken_ += n;
     return !failed_;
   }
 
   int fd_;
   BlockBuffer<Sink> buffer_;
   bool failed_ = false;
+  uint64_t taken_ = 0;
 };
 
 // A regular file written over from its start and cut, when it is closed, to the bytes the
@@ -162,8 +181,10 @@ class PosixRewriteFile : public PosixWriteFile {
   bool close() override {
     return close_with(
         [this](int fd) {
-          // Written from the start in order: the position is the count of bytes taken.
-          const off_t taken = ::lseek(fd, 0, SEEK_CUR);
+          // Written from the start in order: the position is the count of bytes taken, which
+          // after a failed write only the system knows.
+          const auto counted = bytes_taken();
+          const off_t taken = counted ? static_cast<off_t>(*counted) : ::lseek(fd, 0, SEEK_CUR);
           const bool cut = taken >= 0 && (static_cast<uint64_t>(taken) >= old_size_ ||
                                           ::ftruncate(fd, taken) == 0);
           // Before the descriptor is closed, so that a signal never cuts a file that reuses
@@ -255,34 +276,44 @@ bool may_replace(const std::string& path) {
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<ReadFile> open_read(const std::string& name) override {
-    auto path = find_dos_file(name);
-    if (!path) return nullptr;
-    int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    // The name as built is tried first: where it exists, it is the file the DOS lookup finds,
+    // and the open answers for it.
+    const std::string posix = dos_to_posix(name);
+    int fd = posix.empty() ? -1 : ::open(posix.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      auto path = find_dos_file(name);
+      if (!path || *path == posix) return nullptr;
+      fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return nullptr;
+    }
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
       ::close(fd);
       return nullptr;
     }
-    return std::make_unique<PosixReadFile>(fd, static_cast<uint64_t>(st.st_size));
+    return std::make_unique<PosixReadFile>(fd, st);
   }
 
   std::unique_ptr<ReadFile> open_read_regular(const std::string& name) override {
-    auto path = find_dos_file(name);
-    if (!path) return nullptr;
+    // One stat both checks the name and, where the exact name exists, stands for the DOS
+    // lookup (which would find that name first).
+    std::string path = dos_to_posix(name);
     struct stat st;
-    if (::stat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+      auto found = find_dos_file(name);
+      if (!found || *found == path || ::stat(found->c_str(), &st) != 0) return nullptr;
+      path = std::move(*found);
+    }
+    if (!S_ISREG(st.st_mode)) return nullptr;
     // Whatever was put at the name in between, opening it neither waits for a writer nor
-    // takes a terminal, and only a regular file is read.
-    int fd = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // takes a terminal, and only a regular file is read (on which O_NONBLOCK changes nothing).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
       return nullptr;
     }
-    return std::make_unique<PosixReadFile>(fd, static_cast<uint64_t>(st.st_size));
+    return std::make_unique<PosixReadFile>(fd, st);
   }
 
   std::unique_ptr<WriteFile> create(const std::string& name) override {
@@ -316,24 +347,22 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::unique_ptr<WriteFile> rewrite(const std::string& name) override {
-    const std::string path = resolve_dos_name(name);
-    {
-      // Opened and registered to be cut by a signal in one step, so that no signal finds the
-      // old bytes whole behind an open file; opening never waits (for the reader of a FIFO)
-      // while the signals are held back.
-      SignalsHeld held;
-      const int fd =
-          ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-      struct stat st;
-      if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
-          return std::make_unique<PosixRewriteFile>(fd, static_cast<uint64_t>(st.st_size),
-                                                    CleanupCut(fd));
-        }
-      }
-      if (fd >= 0) ::close(fd);
+    // Opening never waits (for the reader of a FIFO) nor takes a terminal. The name as built is
+    // opened first: where it exists, it is the file the DOS lookup finds; a name that does not
+    // is looked up and created as create() creates it.
+    constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const std::string posix = dos_to_posix(name);
+    int fd = posix.empty() ? -1 : ::open(posix.c_str(), kFlags);
+    if (fd < 0) fd = ::open(resolve_dos_name(name).c_str(), kFlags | O_CREAT, 0666);
+    // Registered to be cut by a signal before anything is written: a signal that comes before
+    // finds the old bytes as they were before the open.
+    struct stat st;
+    // Only a regular file is written so, on which O_NONBLOCK changes nothing.
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      return std::make_unique<PosixRewriteFile>(fd, static_cast<uint64_t>(st.st_size),
+                                                CleanupCut(fd));
     }
+    if (fd >= 0) ::close(fd);
     // Not a file that can be cut, or not one that opens so: emptied as create() empties it.
     return create(name);
   }

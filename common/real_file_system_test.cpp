@@ -333,3 +333,74 @@ TEST(RealFileSystem, OpenReadRegularRefusesWhatIsNotAFileWithoutBlocking) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST(RealFileSystem, ReadsByNumberAfterJumpsDeliverTheRecords) {
+  // Records of 340 bytes read out of order, again, past the end and across a large read, as
+  // the generator reads the hierarchy: each delivers its own bytes and leaves the position
+  // after them.
+  TempDir dir;
+  std::string data;
+  for (int i = 0; i < 340 * 100 + 17; ++i) data += static_cast<char>((i * 13) % 241);
+  write_file(dir.file("p.qzh"), data);
+  auto f = real_file_system().open_read(dir.file("P.QZH"));
+  ASSERT_TRUE(f);
+  const int records[] = {12, 13, 12, 0, 99, 100, 1, 2, 3, 60, 12, 101, 59};
+  for (int r : records) {
+    const uint64_t pos = static_cast<uint64_t>(r) * 340;
+    std::string got(340, '\0');
+    ASSERT_TRUE(f->seek(pos)) << r;
+    const size_t n = read_up_to(*f, got.data(), got.size());
+    const size_t want = pos < data.size() ? std::min<size_t>(340, data.size() - pos) : 0;
+    ASSERT_EQ(n, want) << "record " << r;
+    EXPECT_EQ(got.substr(0, n), data.substr(std::min<size_t>(pos, data.size()), n)) << r;
+    EXPECT_EQ(f->tell(), pos + n) << r;
+  }
+  std::string all(data.size() + 10, '\0');
+  ASSERT_TRUE(f->seek(0));
+  EXPECT_EQ(f->read(all.data(), all.size()), data.size());
+  EXPECT_EQ(all.substr(0, data.size()), data);
+}
+
+TEST(RealFileSystem, TheExactNameAndTheDosLookupFindTheSameFile) {
+  // A name that exists as built and one that exists only in another letter case are the same
+  // file to every way of opening; a rewrite of the other-case name writes over the file that
+  // stands there and makes no second one.
+  TempDir dir;
+  write_file(dir.file("Side.QZT"), "old side lines");
+  write_file(dir.file("Pic.PCC"), "picture");
+  FileSystem& fs = real_file_system();
+  for (const char* name : {"Side.QZT", "side.qzt", "SIDE.QZT"}) {
+    auto f = fs.open_read(dir.file(name));
+    ASSERT_TRUE(f) << name;
+    EXPECT_EQ(f->size(), 14u) << name;
+  }
+  for (const char* name : {"Pic.PCC", "pic.pcc"}) {
+    auto f = fs.open_read_regular(dir.file(name));
+    ASSERT_TRUE(f) << name;
+    EXPECT_EQ(f->size(), 7u) << name;
+  }
+  EXPECT_FALSE(fs.open_read(dir.file("missing.qzt")));
+  EXPECT_FALSE(fs.open_read(dir.file("")));
+  EXPECT_FALSE(fs.open_read_regular(dir.file("missing.pcc")));
+
+  auto w = fs.rewrite(dir.file("side.qzt"));
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(w->write("new", 3));
+  ASSERT_TRUE(w->close());
+  EXPECT_EQ(read_file(dir.file("Side.QZT")), "new");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("side.qzt")) &&
+               !std::filesystem::equivalent(dir.file("side.qzt"), dir.file("Side.QZT")));
+
+  // A name that does not exist yet is created as built.
+  auto made = fs.rewrite(dir.file("New.QZT"));
+  ASSERT_TRUE(made);
+  ASSERT_TRUE(made->write("lines", 5));
+  ASSERT_TRUE(made->close());
+  EXPECT_EQ(read_file(dir.file("New.QZT")), "lines");
+}
+
+}  // namespace
+}  // namespace qz

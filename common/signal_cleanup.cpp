@@ -12,12 +12,18 @@ namespace {
 // run, the three files of a project being packed.
 constexpr size_t kSlots = 8;
 
+// A path slot is claimed (g_claimed) before its storage is written and published (g_paths)
+// only once the storage holds the whole path, so that the handler, which reads only what is
+// published, never meets a path half written; taking and freeing a slot are single atomic
+// steps the handler sees either before or after, and never needs the signals held back.
 std::array<std::string, kSlots> g_storage;
+std::array<std::atomic<bool>, kSlots> g_claimed{};
 std::array<std::atomic<const char*>, kSlots> g_paths{};
 std::atomic<RestoreHook> g_hook{nullptr};
 // The descriptors of the files written over (CleanupCut), each plus one: 0 is a free slot.
 std::array<std::atomic<int>, kSlots> g_cut_fds{};
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<const char*>::is_always_lock_free);
 // The process that made its run's final move; 0 while the run has not succeeded. A process
 // number rather than a flag, so that a process forked afterwards does not inherit the success.
@@ -110,9 +116,9 @@ SignalsHeld::SignalsHeld() {
 SignalsHeld::~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
 
 int CleanupPathSlots::take(const std::string& path) {
-  SignalsHeld held;
   for (size_t i = 0; i < kSlots; ++i) {
-    if (g_paths[i].load() != nullptr) continue;
+    bool free = false;
+    if (!g_claimed[i].compare_exchange_strong(free, true)) continue;
     g_storage[i] = path;
     g_paths[i].store(g_storage[i].c_str());
     return static_cast<int>(i);
@@ -121,24 +127,20 @@ int CleanupPathSlots::take(const std::string& path) {
 }
 
 void CleanupPathSlots::free(int slot) {
-  SignalsHeld held;
-  g_paths[static_cast<size_t>(slot)].store(nullptr);
+  const auto i = static_cast<size_t>(slot);
+  g_paths[i].store(nullptr);
+  g_claimed[i].store(false);
 }
 
 int CleanupCutSlots::take(int fd) {
-  SignalsHeld held;
   for (size_t i = 0; i < kSlots; ++i) {
-    if (g_cut_fds[i].load() != 0) continue;
-    g_cut_fds[i].store(fd + 1);
-    return static_cast<int>(i);
+    int free = 0;
+    if (g_cut_fds[i].compare_exchange_strong(free, fd + 1)) return static_cast<int>(i);
   }
   return -1;
 }
 
-void CleanupCutSlots::free(int slot) {
-  SignalsHeld held;
-  g_cut_fds[static_cast<size_t>(slot)].store(0);
-}
+void CleanupCutSlots::free(int slot) { g_cut_fds[static_cast<size_t>(slot)].store(0); }
 
 std::vector<std::string> cleanup_paths() {
   SignalsHeld held;

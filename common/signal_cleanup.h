@@ -20,7 +20,8 @@
 //
 // The handler uses async-signal-safe calls only: unlink(), lseek() and ftruncate(), the hook,
 // getpid(), sigaction(), raise() and _exit().
-// The registry is changed only while the signals are held back (SignalsHeld).
+// The registry is changed without holding the signals back: every change is one atomic step
+// (a slot taken, a path published, a slot freed) that a signal finds either made or not.
 namespace qz {
 
 // The signals the handler catches, in the order they are installed.
@@ -73,7 +74,8 @@ bool make_final_move(Move&& move) {
 }
 
 // The handler's two tables of what it cleans up: each takes a free slot for a value (-1 when
-// none is free) and frees it again, while the signals are held back.
+// none is free) and frees it again, each in a step a signal finds made or not made, without
+// system calls.
 struct CleanupPathSlots {
   using Value = const std::string&;
   static int take(const std::string& path);
@@ -124,8 +126,9 @@ using CleanupPath = CleanupSlot<CleanupPathSlots>;
 // A descriptor of a file that is written over from its start, without being emptied first:
 // while the object holds it, the handler cuts the file at the descriptor's position, so that a
 // signal leaves only the bytes written so far, as in a file emptied when it was opened. Register
-// it while the signals are held back, right as the file is opened, and release it (the file was
-// cut and is about to be closed) before the descriptor is closed.
+// it right as the file is opened, before anything is written to it: a signal that comes in
+// between finds the file as it was before the open, as one that came just before the open would.
+// Release it (the file was cut and is about to be closed) before the descriptor is closed.
 using CleanupCut = CleanupSlot<CleanupCutSlots>;
 
 // The paths the handler would delete now, for tests.

@@ -20,14 +20,6 @@ float four_decimal_step(float x) {
   return static_cast<float>(std::trunc((static_cast<double>(x) + 0.00005) * 10000.0) / 10000.0);
 }
 
-// The smallest k >= 1 for which value < edge(k); after kMaxLoopSteps tries, the last k tried.
-template <class Edge>
-int first_edge_above(float value, Edge edge) {
-  int k = 1;
-  for (int step = 1; step < kMaxLoopSteps && !(value < edge(k)); ++step) ++k;
-  return k;
-}
-
 double slot_quotient(const PlanGrid& grid, const Geometry& geometry) {
   const double columns = geometry.text_columns;
   return (2.0 - 1.0 / columns) / (2.0 / columns + static_cast<double>(grid.column_width));
@@ -73,11 +65,14 @@ void place_rows(const PlanGrid& l, const Geometry& g, RowMetrics& m) {
 
   const double half_row = static_cast<double>(heights[0]) / 2.0;
   auto middle = [&g](int k) { return line_middle(g, k); };
+  const double middles_per_unit = lines > 0.0 ? lines / 2.0 : 0.0;
 
   // The first row's middle moves down to the next line middle strictly below it.
   const float first_middle = static_cast<float>(half_row + m.grid_top);
-  m.grid_top = static_cast<float>(
-      static_cast<double>(line_middle(g, first_edge_above(first_middle, middle))) - half_row);
+  m.grid_top =
+      static_cast<float>(static_cast<double>(line_middle(
+                             g, first_edge_above(first_middle, middle, middles_per_unit))) -
+                         half_row);
 
   // A viewable screen's rows start below the viewable item, and one line lower still.
   if (l.is_viewable_screen) {
@@ -90,7 +85,7 @@ void place_rows(const PlanGrid& l, const Geometry& g, RowMetrics& m) {
   // The second row's middle moves up to the line middle at or above it.
   const float second_middle =
       static_cast<float>(static_cast<double>(heights[0]) * 1.5 + m.grid_top + m.row_gap);
-  const int k = first_edge_above(second_middle, middle);
+  const int k = first_edge_above(second_middle, middle, middles_per_unit);
   const float gap_end = static_cast<float>(static_cast<double>(line_middle(g, k - 1)) - half_row);
   m.row_gap = static_cast<float>(static_cast<double>(gap_end) - heights[0] - m.grid_top);
 
@@ -127,13 +122,14 @@ void place_columns(const PlanGrid& l, const Geometry& g, RowMetrics& m) {
   m.grid_left = four_decimal_step(m.grid_left);
 
   auto edge = [&g](int k) { return character_edge(g, k); };
+  const double edges_per_unit = g.text_columns > 0 ? g.text_columns / 2.0 : 0.0;
 
   // The first column moves left to the character boundary at or before it.
-  m.grid_left = character_edge(g, first_edge_above(m.grid_left, edge) - 1);
+  m.grid_left = character_edge(g, first_edge_above(m.grid_left, edge, edges_per_unit) - 1);
 
   // The second column likewise: moved left to the character boundary at or before it.
   const float x = static_cast<float>(static_cast<double>(m.grid_left) + width + m.column_gap);
-  const int k = first_edge_above(x, edge);
+  const int k = first_edge_above(x, edge, edges_per_unit);
   m.column_gap =
       static_cast<float>(static_cast<double>(character_edge(g, k - 1)) - m.grid_left - width);
 

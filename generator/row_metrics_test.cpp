@@ -214,3 +214,53 @@ TEST(FitsOnScreen, BottomBandAndScreenEnd) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+// The edge search counted from the first edge, one edge at a time.
+template <class Edge>
+int first_edge_above_counted(float value, Edge edge) {
+  int k = 1;
+  for (int step = 1; step < kMaxLoopSteps && !(value < edge(k)); ++step) ++k;
+  return k;
+}
+
+TEST(RowMetrics, TheEdgeSearchFindsTheEdgeCountingFromTheFirstFinds) {
+  // Line middles and character edges of screens small and large, and a flat table whose edges
+  // repeat (the guess may land inside a run of equal edges); values on, between, below and
+  // far beyond the edges, and values no edge lies above.
+  struct Edges {
+    const char* name;
+    double per_unit;
+    float (*edge)(double per_unit, int k);
+  };
+  const Edges tables[] = {
+      {"line middles", 0.0,
+       [](double lines, int k) { return static_cast<float>((k + 0.5) / lines * 2.0); }},
+      {"character edges", 0.0,
+       [](double columns, int k) { return static_cast<float>(k / columns * 2.0); }},
+      {"repeated edges", 0.0,
+       [](double columns, int k) { return static_cast<float>((k / 3) * 3 / columns * 2.0); }},
+  };
+  const double counts[] = {1, 7, 25, 30, 60, 80, 133.5, 1000};
+  const float values[] = {-1.0f, 0.0f, 0.001f, 0.0333f, 0.5f, 1.0f, 1.2345f,
+                          1.98f, 2.0f, 3.7f,   40.0f,   1e6f, NAN,  INFINITY};
+  for (const Edges& table : tables) {
+    for (double count : counts) {
+      auto edge = [&](int k) { return table.edge(count, k); };
+      std::vector<float> probes(std::begin(values), std::end(values));
+      for (int k = 0; k < 50; ++k) {
+        const float e = edge(k);
+        probes.insert(probes.end(), {e, std::nextafter(e, -INFINITY), std::nextafter(e, INFINITY)});
+      }
+      for (float v : probes) {
+        EXPECT_EQ(first_edge_above(v, edge, count / 2.0), first_edge_above_counted(v, edge))
+            << table.name << " of " << count << " at " << v;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qz
