@@ -17,6 +17,9 @@ char32_t cp437_char(uint8_t byte);
 // pictures of the low bytes.
 std::u32string cp437_characters();
 
+// Appends the character as UTF-8.
+void append_utf8(std::string& out, char32_t c);
+
 // The bytes as UTF-8 text.
 std::string cp437_to_utf8(std::string_view bytes);
 

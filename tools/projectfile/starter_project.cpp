@@ -71,9 +71,9 @@ bool in_triangle(double x, double y, double ax, double ay, double bx, double by,
   const auto side = [](double px, double py, double qx, double qy, double rx, double ry) {
     return (qx - px) * (ry - py) - (qy - py) * (rx - px);
   };
-  const double d1 = side(ax, ay, bx, by, x, y), d2 = side(bx, by, cx, cy, x, y),
-               d3 = side(cx, cy, ax, ay, x, y);
-  return !((d1 < 0 || d2 < 0 || d3 < 0) && (d1 > 0 || d2 > 0 || d3 > 0));
+  const double ab = side(ax, ay, bx, by, x, y), bc = side(bx, by, cx, cy, x, y),
+               ca = side(cx, cy, ax, ay, x, y);
+  return !((ab < 0 || bc < 0 || ca < 0) && (ab > 0 || bc > 0 || ca > 0));
 }
 
 // A sun rising over the sea.
