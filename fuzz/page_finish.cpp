@@ -1,6 +1,7 @@
 // Pages of any template set, as projectfile build finishes them: the input is the generated
 // page and, after the part separator, a title. A page is either left as it is or ends with the
-// option lines; a title becomes text of printable ASCII that no markup can come of.
+// option lines and the resource lines; a title becomes text of printable ASCII that no markup
+// can come of.
 #include "tools/projectfile/page_finish.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!parts[1].empty()) options.title = parts[1];
   options.lang = "de";
   const std::string finished = qz::projectfile::finish_page(parts[0], "picture=A\r\n", options);
-  const std::string end = "picture=A\r\nidleseconds=0\r\ntouch=0\r\niconlabels=1\r\n";
+  const std::string end = "idleseconds=0\r\ntouch=0\r\niconlabels=1\r\npicture=A\r\n";
   // (A finished page may be shorter: a lang value that ran on is replaced by the tag.)
   check(finished == parts[0] ||
             (finished.size() >= end.size() &&

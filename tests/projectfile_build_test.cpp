@@ -276,7 +276,7 @@ std::string sha256_base64(const std::string& text) {
 
 // The page is finished for the browser: the title and language of the page options (the file
 // name and English without them), a policy that allows its script and style by their hashes,
-// and the options as data lines at its end.
+// and the options as data lines after the generator's, before the pictures and documents.
 TEST(ProjectfileBuild, ThePageOptionsFinishThePage) {
   Project p;
   const Outcome plain =
@@ -293,8 +293,9 @@ TEST(ProjectfileBuild, ThePageOptionsFinishThePage) {
       sha256_base64(element_text(page, "style")) +
       "'; img-src data:; base-uri 'none'; form-action 'none'\">\r\n";
   EXPECT_NE(page.find(policy), std::string::npos) << page.substr(0, 600);
-  EXPECT_EQ(page.substr(page.size() - 38 - kMarker.size()),
-            "idleseconds=0\r\ntouch=0\r\niconlabels=1\r\n" + kMarker);
+  EXPECT_NE(page.find("\r\nidleseconds=0\r\ntouch=0\r\niconlabels=1\r\nscreenwidth="),
+            std::string::npos);
+  EXPECT_EQ(page.substr(page.size() - kMarker.size()), kMarker);
 
   std::string description = read_file(p.work + "/cafe.json");
   description.insert(description.rfind('}'),
@@ -308,11 +309,12 @@ TEST(ProjectfileBuild, ThePageOptionsFinishThePage) {
   EXPECT_NE(finished.find("\r\n<title>Caf&#xE9; &amp; &lt;Hafen&gt;</title>\r\n"),
             std::string::npos);
   EXPECT_NE(finished.find("<html lang=\"de\">\r\n"), std::string::npos);
-  EXPECT_EQ(finished.substr(finished.size() - 39 - kMarker.size()),
-            "idleseconds=90\r\ntouch=1\r\niconlabels=0\r\n" + kMarker);
+  EXPECT_NE(finished.find("\r\nidleseconds=90\r\ntouch=1\r\niconlabels=0\r\nscreenwidth="),
+            std::string::npos);
   // Nothing else differs: the generator's lines and the pictures and documents are the same.
   const auto without_options = [](std::string text) {
-    text = text.substr(0, text.rfind("idleseconds="));
+    const size_t options = text.rfind("idleseconds=");
+    text.erase(options, text.find("screenwidth=", options) - options);
     const size_t title = text.find("<title>");
     text.erase(title, text.find("</title>") - title);
     const size_t lang = text.find("<html lang=");

@@ -16,6 +16,7 @@
 import { chromium } from 'playwright-core';
 import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
+import { createServer } from 'node:http';
 import {
   accessSync, constants, copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync,
   symlinkSync, writeFileSync,
@@ -684,6 +685,90 @@ async function checkFixture(browser, fixture, app) {
   check(CAFE_TEXT.includes('\u2014'), 'the UTF-8 document holds a character code page 437 lacks');
 }
 
+// The page shows its first screen while the rest of the file is still coming in: it is
+// served with its lines up to the first picture at once and the rest only when the test lets
+// it go. Until then a picture or document not there keeps its labelled box (never a broken
+// image); once it comes it is shown, and the focus stays where it was.
+async function checkArrival(browser, file, app) {
+  const bytes = readFileSync(file);
+  const text = bytes.toString('latin1');
+  const cut = text.indexOf('\npicture=') + 1;
+  if (!check(cut > 0, 'arrival: the demo page has picture lines')) return;
+  const late = text.slice(cut);
+  const names = (key) => new Set([...late.matchAll(new RegExp(`^${key}=(.*)\\r$`, 'gm'))].map((m) => m[1]));
+  const pictures = names('picture');
+  const documents = names('document');
+  const needs = (s) => ({
+    pictures: s.items.filter((it) => (it.role === 'icon' && pictures.has(it.data.icon)) ||
+      (it.role === 'picture' && pictures.has(it.data.path))).length,
+    documents: s.items.filter((it) => it.role === 'document' && documents.has(it.data.path)).length,
+  });
+  const first = (role, have) => app.screens.find((s) => s.items.some((it) => it.role === role && have.has(it.data.path)));
+  const cases = [
+    { what: 'the start screen', screen: app.byName.get('start_up'), move: 'ArrowRight' },
+    { what: 'a picture screen', screen: first('picture', pictures) },
+    { what: 'a document screen', screen: first('document', documents) },
+  ];
+  let release = () => {};
+  const server = createServer((req, res) => {
+    if (!req.url.startsWith('/index.html')) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': 'text/html; charset=windows-1252' });
+    res.write(bytes.subarray(0, cut));
+    release = () => res.end(bytes.subarray(cut));
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  const url = `http://127.0.0.1:${server.address().port}/index.html`;
+  const shown = () => {
+    const imgs = [...document.querySelectorAll('#stage img')];
+    return { loading: document.readyState === 'loading', screen: document.getElementById('stage').dataset.screen,
+      imgs: imgs.length, drawn: imgs.filter((i) => i.complete && i.naturalWidth > 0).length,
+      broken: imgs.filter((i) => i.complete && i.naturalWidth === 0).length,
+      boxes: document.querySelectorAll('#stage .pic, #stage .panel .path').length,
+      docs: [...document.querySelectorAll('#stage .doc')].filter((d) => d.textContent !== '').length,
+      focus: document.activeElement?.closest('[data-item]')?.dataset.item };
+  };
+  try {
+    for (const c of cases) {
+      if (!check(c.screen !== undefined, `arrival: the demo has ${c.what}`)) continue;
+      const want = needs(c.screen);
+      if (!check(want.pictures + want.documents > 0, `arrival: ${c.what} shows a picture or document`)) continue;
+      const context = await newContext(browser, DESK);
+      const page = await context.newPage();
+      const problems = [];
+      page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+      page.on('console', (m) => {
+        if (m.type() === 'error') problems.push(`console error: ${m.text()}`);
+      });
+      const fragment = c.screen.name === 'start_up' ? '' : `#${encodeURIComponent(asPage(c.screen.name))}`;
+      await page.goto(url + fragment, { waitUntil: 'commit' });
+      await page.waitForFunction(() => document.body?.dataset.ready === '1');
+      if (c.move) await page.keyboard.press(c.move);
+      const before = await page.evaluate(shown);
+      check(before.loading, `arrival: ${c.what} is shown before the rest of the page has come`);
+      check(before.screen === asPage(c.screen.name), `arrival: the screen shown is ${c.screen.name} (${before.screen})`);
+      check(before.imgs === 0 && before.docs === 0 && before.boxes >= want.pictures + want.documents,
+        `arrival: ${c.what} keeps labelled boxes for what has not come (${JSON.stringify(before)})`);
+      release();
+      await page.waitForFunction((n) => document.readyState === 'complete' &&
+        [...document.querySelectorAll('#stage img')].filter((i) => i.complete && i.naturalWidth > 0).length === n,
+      want.pictures, { timeout: 10000 }).catch(() => {});
+      const after = await page.evaluate(shown);
+      check(after.drawn === want.pictures && after.broken === 0 && after.docs === want.documents,
+        `arrival: ${c.what} shows its ${want.pictures} picture(s) and ${want.documents} document(s) once they come (${JSON.stringify(after)})`);
+      check(after.focus === before.focus, `arrival: the focus stays on item ${before.focus} (${after.focus})`);
+      reportProblems(`arrival of ${c.what}`, problems);
+      await context.close();
+    }
+  } finally {
+    release();
+    server.close();
+  }
+}
+
 // Labels full of markup, quotes, backslashes and code page 437 bytes must be shown as text.
 const HOSTILE = [
   { wbs: '1', item_name: '</script><img src=x onerror=pwned=1>', hot_key: 'a',
@@ -829,6 +914,7 @@ try {
     ['policy', () => checkPolicy(browser, demoFile)],
     ['options', () => checkOptions(browser, { file: kioskFile, pictures: written.pictures }, readApplication(kioskFile))],
     ['escaping', () => checkEscaping(browser)],
+    ['arrival', () => checkArrival(browser, demoFile, demoApp)],
   ];
   for (const [name, part] of parts) {
     try {

@@ -302,10 +302,12 @@ std::string finish_page(std::string page, const std::string& resource_lines,
   if (markup_tags(page).empty()) return page;
 
   if (!page.empty() && page.back() != '\n') page += "\r\n";
-  page += resource_lines;
+  // The options before the pictures and documents: the page shows its first screen as soon
+  // as it has read them, without waiting for the pictures of other screens.
   page += "idleseconds=" + std::to_string(options.idle_seconds) + "\r\n";
   page += std::string("touch=") + (options.touch ? "1" : "0") + "\r\n";
   page += std::string("iconlabels=") + (options.icon_labels ? "1" : "0") + "\r\n";
+  page += resource_lines;
 
   // One change at a time, each from a fresh reading of the markup it changes.
   if (options.title) {

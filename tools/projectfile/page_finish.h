@@ -13,8 +13,8 @@
 //   - a Content-Security-Policy <meta> tag after its charset declaration (or its <head> tag)
 //     that allows nothing but its own <script> and <style> elements, by the SHA-256 hashes of
 //     their text as the browser reads it, and images from data: URLs;
-//   - after the generator's lines, the resource lines (pictures and documents) and the option
-//     data lines the page's script reads:
+//   - after the generator's lines, the option data lines the page's script reads, then the
+//     resource lines (the screen size, pictures and documents):
 //       idleseconds=120
 //       touch=1
 //       iconlabels=0

@@ -60,7 +60,7 @@ TEST(PageFinish, TheTemplatesPageFinished) {
                 "<title>Caf&#xE9; &lt;Hafen&gt; &amp; &quot;Museum&quot;</title>\r\n"
                 "<style>" +
                 kStyle + "</style>\r\n<script>" + kScript + "</script>\r\n</head>\r\n" + kBody +
-                "picture=A.PCC\r\nidleseconds=120\r\ntouch=1\r\niconlabels=0\r\n");
+                "idleseconds=120\r\ntouch=1\r\niconlabels=0\r\npicture=A.PCC\r\n");
 }
 
 TEST(PageFinish, DefaultOptionsAndAPageWithoutItsLastLineEnd) {
@@ -71,7 +71,7 @@ TEST(PageFinish, DefaultOptionsAndAPageWithoutItsLastLineEnd) {
       << "no title: the page's stays";
   EXPECT_NE(finished.find("<html lang=\"en\">"), std::string::npos);
   EXPECT_EQ(finished.substr(finished.find("cellh=")),
-            "cellh=0.0333\r\nscreenwidth=640\r\nidleseconds=0\r\ntouch=0\r\niconlabels=1\r\n");
+            "cellh=0.0333\r\nidleseconds=0\r\ntouch=0\r\niconlabels=1\r\nscreenwidth=640\r\n");
 }
 
 // Only a page with the tag in its markup is finished: lines added to any other might be read

@@ -6,7 +6,9 @@
 #include <deque>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <string_view>
 
+#include "common/icon_file_name.h"
 #include "tools/projectfile/application_checks.h"
 #include "tools/projectfile/cp437.h"
 #include "tools/projectfile/document_text.h"
@@ -204,6 +206,19 @@ class Collector {
   PictureEncoder encoder_;
 };
 
+// The icons of the top-level items, which the start screen shows.
+std::set<std::string> start_screen_icons(const ProjectDescription& project) {
+  std::set<std::string> names;
+  for (const HierarchyRecord& r : project.hierarchy) {
+    if (r.wbs.size() != 1 || is_deleted(r)) continue;
+    const auto v = static_cast<size_t>(std::max<int>(r.viewable_number, 0));
+    const bool viewable = v > 0 && v <= project.viewable_items.size();
+    names.insert(
+        complete_icon_file_name(viewable ? project.viewable_items[v - 1].icon_file : r.icon_file));
+  }
+  return names;
+}
+
 }  // namespace
 
 void append_base64(std::string& out, const uint8_t* bytes, size_t size) {
@@ -239,7 +254,13 @@ std::string base64(const uint8_t* bytes, size_t size) {
 
 PageResources page_resources(const ProjectDescription& project, const std::string& folder,
                              const DataFileReading& read, const PictureEncoding& encoding) {
-  const std::vector<ShownFile> files = shown_files(project);
+  std::vector<ShownFile> files = shown_files(project);
+  // The start screen's pictures first: the page shows its first screen once it has read them,
+  // while the others are still coming in.
+  const std::set<std::string> first = start_screen_icons(project);
+  std::stable_partition(files.begin(), files.end(), [&first](const ShownFile& f) {
+    return f.picture && std::string_view(f.field) == "icon_file" && first.count(f.name) > 0;
+  });
   // No more threads than pictures, and one at least.
   const auto pictures = static_cast<size_t>(
       std::count_if(files.begin(), files.end(), [](const ShownFile& f) { return f.picture; }));

@@ -20,9 +20,10 @@
 //   document=HISTORY.TXT       a document, named as the page's items name it
 //   text=SGFyYm91...           its text (code page 437 bytes, LF line ends), in base64
 //   utf8=Q2Fmw6kg...           instead of text=, the text of a UTF-8 document (its bytes)
-// A picture or document that cannot be read or decoded gets no lines: the page keeps its
-// labelled box for it. The pictures are decoded and encoded on several threads at once; the
-// lines are the same, in the same order, as when they are done one after the other, and the
+// The pictures of the start screen's icons come first, then the others in the order of the
+// hierarchy. A picture or document that cannot be read or decoded gets no lines: the page
+// keeps its labelled box for it. The pictures are decoded and encoded on several threads at once;
+// the lines are the same, in the same order, as when they are done one after the other, and the
 // same whether their PNG files come from the cache of encoded pictures or not.
 namespace qz::projectfile {
 

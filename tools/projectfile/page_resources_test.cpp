@@ -84,6 +84,36 @@ TEST(PageResources, PicturesAndDocumentsBecomeDataLinesOnceEach) {
   EXPECT_NE(r.lines.find("\r\ndocument=READ.ME\r\ntext=aGkgICAgICAhCg==\r\n"), std::string::npos);
 }
 
+// The page shows its first screen once it has read that screen's pictures: the icons of the
+// top-level items come first, the others after them in the order of the hierarchy.
+TEST(PageResources, TheStartScreensIconsComeFirst) {
+  ProjectDescription project;
+  project.hierarchy = {item("1", 0, "A"), item("11", 0, "B"), item("12", 1, ""),
+                       item("2", 2, ""),  item("21", 0, "E"), item("0", 0, "DELETED"),
+                       item("3", 0, "B")};
+  ViewableRecord in_group, top;
+  in_group.pathname = "P.PCX";
+  in_group.icon_file = "C";
+  top.pathname = "Q.PCX";
+  top.icon_file = "D";
+  project.viewable_items = {in_group, top};
+  Files f;
+  for (const char* name :
+       {"A.PCC", "B.PCC", "C.PCC", "D.PCC", "E.PCC", "DELETED.PCC", "P.PCX", "Q.PCX"}) {
+    f.files[name] = tiny_pcx();
+  }
+  const PageResources r = page_resources(project, "", f.reader());
+  std::vector<std::string> order;
+  for (size_t at = r.lines.find("picture="); at != std::string::npos;
+       at = r.lines.find("\r\npicture=", at + 1)) {
+    const size_t begin = r.lines.find('=', at) + 1;
+    order.push_back(r.lines.substr(begin, r.lines.find('\r', begin) - begin));
+  }
+  // B is on the start screen too (item 3), so it comes with the first.
+  EXPECT_EQ(order, (std::vector<std::string>{"A.PCC", "B.PCC", "D.PCC", "C.PCC", "P.PCX", "Q.PCX",
+                                             "E.PCC"}));
+}
+
 // A UTF-8 document travels as utf8= (the page shows it as UTF-8), any other as text=.
 TEST(PageResources, AUtf8DocumentIsMarkedAsSuch) {
   ProjectDescription project;
