@@ -10,8 +10,9 @@
 // items by name; a kiosk left alone goes back to its start screen; pictures are drawn with the
 // colours of their files and documents show their text (UTF-8 as UTF-8); the page's
 // Content-Security-Policy allows its own script and style and blocks nothing; record texts
-// full of markup stay text. Saves screenshots of the first screen at the three sizes beside
-// DEMODIR.
+// full of markup stay text; the first screen is shown while the pictures are still coming in,
+// and each is shown once it comes. Saves screenshots of the first screen at the three sizes
+// beside DEMODIR.
 //   node html_demo_test.mjs BINDIR DEMODIR
 import { chromium } from 'playwright-core';
 import { createHash } from 'node:crypto';
