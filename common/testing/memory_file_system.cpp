@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "common/name_beside.h"
 
@@ -141,7 +144,9 @@ size_t WriteLogFileSystem::nth_write_to(const std::string& name, size_t n) const
 
 std::unique_ptr<ReadFile> MemoryFileSystem::open_read(const std::string& name) {
   calls.push_back("open_read " + name);
-  auto it = files.find(name);
+  std::string path = name;
+  for (int hops = 0; hops < 8 && links.count(path); ++hops) path = links.at(path);
+  auto it = files.find(path);
   if (it == files.end()) return nullptr;
   return std::make_unique<MemoryReadFile>(it->second);
 }
@@ -174,11 +179,213 @@ std::string MemoryFileSystem::name_beside(const std::string& name, std::string_v
   return qz::name_beside(name, suffix, name_max);
 }
 
-bool MemoryFileSystem::exists(const std::string& name) { return files.count(name) != 0; }
+bool MemoryFileSystem::exists(const std::string& name) {
+  return files.count(name) != 0 || folders.count(name) != 0 || links.count(name) != 0;
+}
 
 bool MemoryFileSystem::remove(const std::string& name) {
   calls.push_back("remove " + name);
   return files.erase(name) != 0;
+}
+
+namespace {
+
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+const char* form_name(MoveForm form) {
+  switch (form) {
+    case MoveForm::kNoReplace:
+      return "no-replace";
+    case MoveForm::kExchange:
+      return "exchange";
+    case MoveForm::kReplacing:
+      break;
+  }
+  return "replacing";
+}
+
+}  // namespace
+
+bool MemoryFileSystem::in_a_folder(const std::string& path) const {
+  const std::string folder = folder_of(path);
+  return folder == "/" || folders.count(folder) != 0;
+}
+
+Standing MemoryFileSystem::standing(const std::string& path, bool follow_link) {
+  std::string at = path;
+  for (int hops = 0; links.count(at); ++hops) {
+    if (!follow_link) return Standing::kLink;
+    if (hops == 8) return Standing::kNothing;
+    at = links.at(at);
+  }
+  if (at == "/" || folders.count(at)) return Standing::kFolder;
+  if (files.count(at)) return Standing::kFile;
+  return Standing::kNothing;
+}
+
+std::string MemoryFileSystem::full_path(const std::string& path) {
+  namespace stdfs = std::filesystem;
+  stdfs::path p =
+      path.empty() || path[0] != '/' ? stdfs::path(current_folder) / path : stdfs::path(path);
+  p = p.lexically_normal();
+  if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
+  const auto link = links.find(p.string());
+  return link == links.end() ? p.string() : full_path(link->second);
+}
+
+std::string MemoryFileSystem::resolved_path(const std::string& name) {
+  if (standing(name, true) == Standing::kNothing) return "";
+  return full_path(name);
+}
+
+bool MemoryFileSystem::list_folder(const std::string& path, std::vector<std::string>& names,
+                                   std::string& why) {
+  names.clear();
+  if (standing(path, true) != Standing::kFolder) {
+    why = "No such file or directory";
+    return false;
+  }
+  const std::string prefix = path == "/" ? "/" : path + "/";
+  const auto add = [&](const std::string& p) {
+    if (p.size() > prefix.size() && p.compare(0, prefix.size(), prefix) == 0 &&
+        p.find('/', prefix.size()) == std::string::npos) {
+      names.push_back(p.substr(prefix.size()));
+    }
+  };
+  for (const auto& f : files) add(f.first);
+  for (const auto& f : folders) add(f);
+  for (const auto& l : links) add(l.first);
+  return true;
+}
+
+bool MemoryFileSystem::make_folder(const std::string& path, std::string& why) {
+  calls.push_back("make_folder " + path);
+  if (exists(path) || path == "/") {
+    why = "File exists";
+    return false;
+  }
+  if (!in_a_folder(path)) {
+    why = "No such file or directory";
+    return false;
+  }
+  folders.insert(path);
+  return true;
+}
+
+std::string MemoryFileSystem::make_temporary_folder(const std::string& parent,
+                                                    const std::string& prefix) {
+  if (standing(parent, true) != Standing::kFolder) return "";
+  for (;;) {
+    std::string number = std::to_string(++temporary_folders_);
+    number.insert(0, number.size() < 6 ? 6 - number.size() : 0, '0');
+    const std::string path = (parent == "/" ? "" : parent) + "/" + prefix + number;
+    if (exists(path)) continue;
+    calls.push_back("make_temporary_folder " + path);
+    folders.insert(path);
+    return path;
+  }
+}
+
+bool MemoryFileSystem::remove_folder(const std::string& path) {
+  calls.push_back("remove_folder " + path);
+  if (folders.count(path) == 0 || !paths_under(path).empty()) return false;
+  folders.erase(path);
+  return true;
+}
+
+bool MemoryFileSystem::remove_tree(const std::string& path) {
+  calls.push_back("remove_tree " + path);
+  for (const std::string& p : paths_under(path)) {
+    files.erase(p);
+    folders.erase(p);
+    links.erase(p);
+  }
+  return files.erase(path) + folders.erase(path) + links.erase(path) != 0;
+}
+
+std::vector<std::string> MemoryFileSystem::paths_under(const std::string& folder) const {
+  const std::string prefix = folder == "/" ? "/" : folder + "/";
+  std::vector<std::string> paths;
+  const auto add = [&](const std::string& p) {
+    if (p.size() > prefix.size() && p.compare(0, prefix.size(), prefix) == 0) paths.push_back(p);
+  };
+  for (const auto& f : files) add(f.first);
+  for (const auto& f : folders) add(f);
+  for (const auto& l : links) add(l.first);
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+std::unique_ptr<WriteFile> MemoryFileSystem::create_new_file(const std::string& path,
+                                                             const std::string&) {
+  calls.push_back("create_new_file " + path);
+  if (exists(path) || !in_a_folder(path)) return nullptr;
+  files[path];
+  return std::make_unique<MemoryWriteFile>(*this, path, false);
+}
+
+bool MemoryFileSystem::copy_file(const std::string& from, const std::string& to) {
+  calls.push_back("copy_file " + from + " " + to);
+  std::string source = from;
+  for (int hops = 0; hops < 8 && links.count(source); ++hops) source = links.at(source);
+  const auto it = files.find(source);
+  if (it == files.end() || exists(to) || !in_a_folder(to)) return false;
+  files[to] = it->second;
+  return true;
+}
+
+Moved MemoryFileSystem::move(const std::string& from, const std::string& to, MoveForm form,
+                             std::string& why) {
+  calls.push_back(std::string("move ") + form_name(form) + " " + from + " " + to);
+  if (before_move) before_move(from, to);
+  if ((form == MoveForm::kNoReplace && !knows_no_replace) ||
+      (form == MoveForm::kExchange && !knows_exchange)) {
+    return Moved::kUnknownForm;
+  }
+  const Standing source = standing(from);
+  const Standing target = standing(to);
+  if (source != Standing::kFile && source != Standing::kLink) {
+    why = "No such file or directory";
+    return Moved::kFailed;
+  }
+  if (!in_a_folder(to)) {
+    why = "No such file or directory";
+    return Moved::kFailed;
+  }
+  if (form == MoveForm::kNoReplace && target != Standing::kNothing) return Moved::kTaken;
+  if (target == Standing::kFolder) {
+    why = "Is a directory";
+    return Moved::kFailed;
+  }
+  if (form == MoveForm::kExchange && target == Standing::kNothing) {
+    why = "No such file or directory";
+    return Moved::kFailed;
+  }
+  // Each name's entry, file or link, taken out and put back under the other name.
+  const auto take = [this](const std::string& path) {
+    std::pair<std::optional<std::string>, std::optional<std::string>> entry;
+    if (auto f = files.find(path); f != files.end()) {
+      entry.first = std::move(f->second);
+      files.erase(f);
+    } else if (auto l = links.find(path); l != links.end()) {
+      entry.second = std::move(l->second);
+      links.erase(l);
+    }
+    return entry;
+  };
+  const auto put = [this](const std::string& path, auto entry) {
+    if (entry.first) files[path] = std::move(*entry.first);
+    if (entry.second) links[path] = std::move(*entry.second);
+  };
+  auto moved = take(from);
+  auto replaced = take(to);
+  put(to, std::move(moved));
+  if (form == MoveForm::kExchange) put(from, std::move(replaced));
+  return Moved::kMoved;
 }
 
 std::unique_ptr<WriteFile> FailingWriteFileSystem::wrap(std::unique_ptr<WriteFile> file) {

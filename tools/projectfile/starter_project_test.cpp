@@ -56,7 +56,7 @@ TEST(StarterProject, DescribesOnlyFilesItMakesAndGivesNoWarning) {
   // Every picture and the document reach the page: nothing is left out of it.
   const PageResources resources = page_resources(
       d, project, [](const std::string& name, size_t limit, std::vector<uint8_t>& bytes) {
-        return read_data_file(name, limit, bytes);
+        return read_data_file(real_file_system(), name, limit, bytes);
       });
   EXPECT_TRUE(resources.notes.empty()) << resources.notes[0];
   EXPECT_EQ(resources.pictures, 7u);  // two pictures and five icons
