@@ -71,6 +71,17 @@ enum class MoveForm { kReplacing, kNoReplace, kExchange };
 // system's reason, for anything else.
 enum class Moved { kMoved, kTaken, kUnknownForm, kFailed };
 
+// Which file or folder a path leads to: two paths of one identity lead to the same one (a
+// link, or a second hard link, to it).
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t number = 0;
+  bool operator<(const FileIdentity& o) const {
+    return device != o.device ? device < o.device : number < o.number;
+  }
+  bool operator==(const FileIdentity& o) const { return device == o.device && number == o.number; }
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -116,7 +127,8 @@ class FileSystem {
   virtual bool remove(const std::string& name) = 0;
 
   // Reads the whole of a regular file of at most `limit` bytes into `bytes` (emptied unless
-  // read); the name is looked up as open_read_regular() looks it up, and opening never blocks.
+  // read); the name is the file that stands at it as given (a path from a folder's listing) or,
+  // where none does, looked up as open_read_regular() looks it up; opening never blocks.
   // For kCannotOpen and kReadError, `why` tells the reason. By default through
   // open_read_regular(), where anything but a file counts as not found.
   virtual WholeRead read_whole(const std::string& name, uint64_t limit, std::string& bytes,
@@ -128,11 +140,15 @@ class FileSystem {
 
   // What stands at the path; a link at its last part is followed when `follow_link` is set.
   virtual Standing standing(const std::string& path, bool follow_link = false) = 0;
+  // What stands at the path, as standing() tells, and which one it is; kNothing, with the reason,
+  // when nothing can be looked at there.
+  virtual Standing identify(const std::string& path, bool follow_link, FileIdentity& identity,
+                            std::string& why) = 0;
   // The path made absolute and normal, without "." or ".." parts, the links of the parts that
   // exist resolved; a trailing slash is dropped ("out/" is the folder "out").
   virtual std::string full_path(const std::string& path) = 0;
-  // The full path of what a name (as built: looked up as DOS would) leads to, every link
-  // resolved; "" when nothing stands there, or a link leads nowhere.
+  // The full path of what a name leads to (what stands at it as given, else what the DOS lookup
+  // finds), every link resolved; "" when nothing stands there, or a link leads nowhere.
   virtual std::string resolved_path(const std::string& name) = 0;
   // The names a folder holds, without "." and ".." and in no particular order; false, with the
   // reason, when the folder cannot be read.
@@ -159,7 +175,8 @@ class FileSystem {
   // Copies a regular file into a new file `to`, with the permission bits of `from`; false
   // when either fails, and then nothing of `to` is left.
   virtual bool copy_file(const std::string& from, const std::string& to) = 0;
-  // Moves `from` onto `to`, in the given form. `why` is set for kFailed.
+  // Moves a file, link or folder `from` onto `to`, in the given form; `why` is set whenever it
+  // is not moved.
   virtual Moved move(const std::string& from, const std::string& to, MoveForm form,
                      std::string& why) = 0;
 };

@@ -50,6 +50,10 @@ class FileSystemWrapper : public FileSystem {
   Standing standing(const std::string& path, bool follow_link) override {
     return target_.standing(path, follow_link);
   }
+  Standing identify(const std::string& path, bool follow_link, FileIdentity& identity,
+                    std::string& why) override {
+    return target_.identify(path, follow_link, identity, why);
+  }
   std::string full_path(const std::string& path) override { return target_.full_path(path); }
   std::string resolved_path(const std::string& name) override {
     return target_.resolved_path(name);

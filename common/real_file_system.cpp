@@ -277,6 +277,14 @@ bool may_replace(const std::string& path) {
   return true;
 }
 
+// The name as given when anything stands at it (a path from a folder's listing, which may hold a
+// backslash), else the file the DOS lookup finds.
+std::optional<std::string> exact_or_dos_file(const std::string& name) {
+  struct stat st;
+  if (!name.empty() && ::lstat(name.c_str(), &st) == 0) return name;
+  return find_dos_file(name);
+}
+
 // The permission bits a new file gets.
 mode_t new_file_mode() {
   const mode_t mask = ::umask(0);
@@ -397,7 +405,7 @@ class PosixFileSystem : public FileSystem {
   WholeRead read_whole(const std::string& name, uint64_t limit, std::string& bytes,
                        std::string& why) override {
     bytes.clear();
-    const auto path = find_dos_file(name);
+    const auto path = exact_or_dos_file(name);
     struct stat st;
     if (!path || ::stat(path->c_str(), &st) != 0) return WholeRead::kNotFound;
     if (!S_ISREG(st.st_mode)) return WholeRead::kNotARegularFile;
@@ -416,10 +424,20 @@ class PosixFileSystem : public FileSystem {
   }
 
   Standing standing(const std::string& path, bool follow_link) override {
+    FileIdentity identity;
+    std::string why;
+    return identify(path, follow_link, identity, why);
+  }
+
+  Standing identify(const std::string& path, bool follow_link, FileIdentity& identity,
+                    std::string& why) override {
     struct stat st;
     if ((follow_link ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
+      why = std::strerror(errno);
       return Standing::kNothing;
     }
+    identity.device = static_cast<uint64_t>(st.st_dev);
+    identity.number = static_cast<uint64_t>(st.st_ino);
     if (S_ISDIR(st.st_mode)) return Standing::kFolder;
     if (S_ISREG(st.st_mode)) return Standing::kFile;
     if (S_ISLNK(st.st_mode)) return Standing::kLink;
@@ -436,7 +454,7 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::string resolved_path(const std::string& name) override {
-    const auto path = find_dos_file(name);
+    const auto path = exact_or_dos_file(name);
     if (!path) return "";
     std::error_code ec;
     const std::filesystem::path real = std::filesystem::canonical(*path, ec);
@@ -536,11 +554,11 @@ class PosixFileSystem : public FileSystem {
       done = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
     }
     if (done == 0) return Moved::kMoved;
+    why = std::strerror(errno);
     if (form == MoveForm::kNoReplace && errno == EEXIST) return Moved::kTaken;
     if (form != MoveForm::kReplacing && (errno == EINVAL || errno == ENOSYS)) {
       return Moved::kUnknownForm;
     }
-    why = std::strerror(errno);
     return Moved::kFailed;
   }
 

@@ -662,6 +662,10 @@ class Counting : public FileSystem {
     note("standing");
     return Standing::kFile;
   }
+  Standing identify(const std::string&, bool, FileIdentity&, std::string&) override {
+    note("identify");
+    return Standing::kFile;
+  }
   std::string full_path(const std::string&) override { return note("full_path"); }
   std::string resolved_path(const std::string&) override { return note("resolved_path"); }
   bool list_folder(const std::string&, std::vector<std::string>&, std::string&) override {
@@ -709,6 +713,8 @@ TEST(FileSystemWrapper, PassesEveryCallOn) {
   fs.remove("n");
   fs.read_whole("n", 1, s, s);
   fs.standing("n", true);
+  FileIdentity id;
+  fs.identify("n", true, id, s);
   fs.full_path("n");
   fs.resolved_path("n");
   fs.list_folder("n", names, s);
@@ -731,6 +737,7 @@ TEST(FileSystemWrapper, PassesEveryCallOn) {
                                                    "remove",
                                                    "read_whole",
                                                    "standing",
+                                                   "identify",
                                                    "full_path",
                                                    "resolved_path",
                                                    "list_folder",

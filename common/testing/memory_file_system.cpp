@@ -227,6 +227,23 @@ Standing MemoryFileSystem::standing(const std::string& path, bool follow_link) {
   return Standing::kNothing;
 }
 
+Standing MemoryFileSystem::identify(const std::string& path, bool follow_link,
+                                    FileIdentity& identity, std::string& why) {
+  const Standing at = standing(path, follow_link);
+  if (at == Standing::kNothing) {
+    why = "No such file or directory";
+    return at;
+  }
+  std::string reached = path;
+  for (int hops = 0; follow_link && hops < 8 && links.count(reached); ++hops) {
+    reached = links.at(reached);
+  }
+  const auto known = identities_.emplace(reached, identities_.size() + 1).first;
+  identity.device = 0;
+  identity.number = known->second;
+  return at;
+}
+
 std::string MemoryFileSystem::full_path(const std::string& path) {
   namespace stdfs = std::filesystem;
   stdfs::path p =
@@ -344,45 +361,59 @@ Moved MemoryFileSystem::move(const std::string& from, const std::string& to, Mov
   if (before_move) before_move(from, to);
   if ((form == MoveForm::kNoReplace && !knows_no_replace) ||
       (form == MoveForm::kExchange && !knows_exchange)) {
+    why = "Invalid argument";
     return Moved::kUnknownForm;
   }
   const Standing source = standing(from);
   const Standing target = standing(to);
-  if (source != Standing::kFile && source != Standing::kLink) {
+  if (source == Standing::kNothing || !in_a_folder(to) ||
+      (form == MoveForm::kExchange && target == Standing::kNothing)) {
     why = "No such file or directory";
     return Moved::kFailed;
   }
-  if (!in_a_folder(to)) {
-    why = "No such file or directory";
-    return Moved::kFailed;
+  if (form == MoveForm::kNoReplace && target != Standing::kNothing) {
+    why = "File exists";
+    return Moved::kTaken;
   }
-  if (form == MoveForm::kNoReplace && target != Standing::kNothing) return Moved::kTaken;
-  if (target == Standing::kFolder) {
+  if (form == MoveForm::kReplacing && target == Standing::kFolder && source != Standing::kFolder) {
     why = "Is a directory";
     return Moved::kFailed;
   }
-  if (form == MoveForm::kExchange && target == Standing::kNothing) {
-    why = "No such file or directory";
+  if (form == MoveForm::kReplacing && target == Standing::kFolder && !paths_under(to).empty()) {
+    why = "Directory not empty";
     return Moved::kFailed;
   }
-  // Each name's entry, file or link, taken out and put back under the other name.
+  // Each name's entry (a file, a link, or a folder with all it holds) taken out, keyed by its
+  // path below the name, and put back under the other name.
+  struct Entries {
+    std::map<std::string, std::string> files, links;
+    std::set<std::string> folders;
+  };
   const auto take = [this](const std::string& path) {
-    std::pair<std::optional<std::string>, std::optional<std::string>> entry;
-    if (auto f = files.find(path); f != files.end()) {
-      entry.first = std::move(f->second);
-      files.erase(f);
-    } else if (auto l = links.find(path); l != links.end()) {
-      entry.second = std::move(l->second);
-      links.erase(l);
+    Entries e;
+    std::vector<std::string> paths = paths_under(path);
+    paths.push_back(path);
+    for (const std::string& p : paths) {
+      const std::string rest = p.substr(path.size());
+      if (auto f = files.find(p); f != files.end()) {
+        e.files[rest] = std::move(f->second);
+        files.erase(f);
+      }
+      if (auto l = links.find(p); l != links.end()) {
+        e.links[rest] = std::move(l->second);
+        links.erase(l);
+      }
+      if (folders.erase(p) != 0) e.folders.insert(rest);
     }
-    return entry;
+    return e;
   };
-  const auto put = [this](const std::string& path, auto entry) {
-    if (entry.first) files[path] = std::move(*entry.first);
-    if (entry.second) links[path] = std::move(*entry.second);
+  const auto put = [this](const std::string& path, Entries e) {
+    for (auto& f : e.files) files[path + f.first] = std::move(f.second);
+    for (auto& l : e.links) links[path + l.first] = std::move(l.second);
+    for (const auto& f : e.folders) folders.insert(path + f);
   };
-  auto moved = take(from);
-  auto replaced = take(to);
+  Entries moved = take(from);
+  Entries replaced = take(to);
   put(to, std::move(moved));
   if (form == MoveForm::kExchange) put(from, std::move(replaced));
   return Moved::kMoved;

@@ -50,6 +50,10 @@ class MemoryFileSystem : public FileSystem {
   bool remove(const std::string& name) override;
 
   Standing standing(const std::string& path, bool follow_link = false) override;
+  // The identity of a path is the number of the file or folder it leads to, counted from 1 in
+  // the order they are first looked at.
+  Standing identify(const std::string& path, bool follow_link, FileIdentity& identity,
+                    std::string& why) override;
   std::string full_path(const std::string& path) override;
   std::string resolved_path(const std::string& name) override;
   bool list_folder(const std::string& path, std::vector<std::string>& names,
@@ -70,6 +74,7 @@ class MemoryFileSystem : public FileSystem {
  private:
   bool in_a_folder(const std::string& path) const;
   size_t temporary_folders_ = 0;
+  std::map<std::string, uint64_t> identities_;
 };
 
 // Files in memory as MemoryFileSystem holds them, with the file of every write recorded in

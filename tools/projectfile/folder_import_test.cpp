@@ -42,7 +42,7 @@ ImportRun import(const std::string& folder, const std::string& description, bool
   request.icon_width = icon_width;
   request.icon_height = icon_height;
   std::ostringstream out, err;
-  const int status = import_folder(request, out, err);
+  const int status = import_folder(request, real_file_system(), out, err);
   return {status, out.str(), err.str()};
 }
 

@@ -27,7 +27,7 @@ struct NewRun {
 
 NewRun run_new(const std::vector<std::string>& args) {
   std::ostringstream out, err;
-  const int status = run_new_command(args, out, err);
+  const int status = run_new_command(args, real_file_system(), out, err);
   return {status, out.str(), err.str()};
 }
 
