@@ -142,11 +142,28 @@ size_t WriteLogFileSystem::nth_write_to(const std::string& name, size_t n) const
   return 0;
 }
 
+std::string MemoryFileSystem::resolve(const std::string& path, bool follow_last) const {
+  if (links.empty()) return path;
+  std::string p = path;
+  for (int hops = 0; hops < 16; ++hops) {
+    bool changed = false;
+    // The first part of the path, from the left, that is a link is replaced by where it leads.
+    for (size_t end = 1; end <= p.size() && !changed; ++end) {
+      if (end < p.size() && p[end] != '/') continue;
+      if (end == p.size() && !follow_last) break;
+      const auto link = links.find(p.substr(0, end));
+      if (link == links.end()) continue;
+      p = link->second + p.substr(end);
+      changed = true;
+    }
+    if (!changed) return p;
+  }
+  return p;
+}
+
 std::unique_ptr<ReadFile> MemoryFileSystem::open_read(const std::string& name) {
   calls.push_back("open_read " + name);
-  std::string path = name;
-  for (int hops = 0; hops < 8 && links.count(path); ++hops) path = links.at(path);
-  auto it = files.find(path);
+  auto it = files.find(resolve(name, true));
   if (it == files.end()) return nullptr;
   return std::make_unique<MemoryReadFile>(it->second);
 }
@@ -216,12 +233,8 @@ bool MemoryFileSystem::in_a_folder(const std::string& path) const {
 }
 
 Standing MemoryFileSystem::standing(const std::string& path, bool follow_link) {
-  std::string at = path;
-  for (int hops = 0; links.count(at); ++hops) {
-    if (!follow_link) return Standing::kLink;
-    if (hops == 8) return Standing::kNothing;
-    at = links.at(at);
-  }
+  const std::string at = resolve(path, follow_link);
+  if (links.count(at)) return follow_link ? Standing::kNothing : Standing::kLink;
   if (at == "/" || folders.count(at)) return Standing::kFolder;
   if (files.count(at)) return Standing::kFile;
   return Standing::kNothing;
@@ -234,11 +247,7 @@ Standing MemoryFileSystem::identify(const std::string& path, bool follow_link,
     why = "No such file or directory";
     return at;
   }
-  std::string reached = path;
-  for (int hops = 0; follow_link && hops < 8 && links.count(reached); ++hops) {
-    reached = links.at(reached);
-  }
-  const auto known = identities_.emplace(reached, identities_.size() + 1).first;
+  const auto known = identities_.emplace(resolve(path, follow_link), identities_.size() + 1).first;
   identity.device = 0;
   identity.number = known->second;
   return at;
@@ -250,8 +259,7 @@ std::string MemoryFileSystem::full_path(const std::string& path) {
       path.empty() || path[0] != '/' ? stdfs::path(current_folder) / path : stdfs::path(path);
   p = p.lexically_normal();
   if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
-  const auto link = links.find(p.string());
-  return link == links.end() ? p.string() : full_path(link->second);
+  return resolve(p.string(), true);
 }
 
 std::string MemoryFileSystem::resolved_path(const std::string& name) {
@@ -347,9 +355,7 @@ std::unique_ptr<WriteFile> MemoryFileSystem::create_new_file(const std::string& 
 
 bool MemoryFileSystem::copy_file(const std::string& from, const std::string& to) {
   calls.push_back("copy_file " + from + " " + to);
-  std::string source = from;
-  for (int hops = 0; hops < 8 && links.count(source); ++hops) source = links.at(source);
-  const auto it = files.find(source);
+  const auto it = files.find(resolve(from, true));
   if (it == files.end() || exists(to) || !in_a_folder(to)) return false;
   files[to] = it->second;
   return true;

@@ -22,7 +22,8 @@ namespace qz::testing {
 //
 // Folders are paths in `folders` ("/" always stands); the folder calls make files and folders
 // only in a folder that stands, while the file calls take any name. A link in `links` leads to
-// the path it maps to; reads and the calls that follow links follow it.
+// the path it maps to, wherever it stands in a path; reads and the calls that follow links follow
+// it.
 class MemoryFileSystem : public FileSystem {
  public:
   std::map<std::string, std::string> files;
@@ -73,6 +74,9 @@ class MemoryFileSystem : public FileSystem {
 
  private:
   bool in_a_folder(const std::string& path) const;
+  // The path with every link among its parts replaced by where it leads, its last part's too
+  // when `follow_last` is set; a loop of links stops after a few.
+  std::string resolve(const std::string& path, bool follow_last) const;
   size_t temporary_folders_ = 0;
   std::map<std::string, uint64_t> identities_;
 };

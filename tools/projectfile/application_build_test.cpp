@@ -12,6 +12,7 @@
 #include "common/testing/memory_file_system.h"
 #include "common/testing/temp_dir.h"
 #include "tools/projectfile/testing/memory_file_replacer.h"
+#include "tools/projectfile/testing/picture_files.h"
 
 namespace qz::projectfile {
 namespace {
@@ -266,6 +267,44 @@ TEST(BuildInMemory, EveryFailingStepTakesWhatTheBuildMadeWithIt) {
         EXPECT_EQ(b.fs.standing(b.request.outdir), Standing::kNothing) << what;
       }
     }
+  }
+}
+
+// A picture reached through a link is carried by the page only when the link leads inside the
+// folder of the description, or the author allows files from outside.
+TEST(BuildInMemory, AFileThatALinkLeadsOutsideIsNotCarriedUnlessAllowed) {
+  struct Case {
+    const char* what;
+    const char* link_to;
+    bool allow_outside;
+    int status;
+  };
+  const Case cases[] = {
+      {"a link within the folder", "/work/pictures", false, 0},
+      {"a link outside", "/elsewhere", false, 2},
+      {"a link outside, allowed", "/elsewhere", true, 0},
+  };
+  const std::string pcx = testing::as_string(
+      testing::pcx_file(testing::quarters(8, 8, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF)));
+  for (const Case& c : cases) {
+    MemoryBuild b;
+    b.fs.folders.insert({"/work/pictures", "/elsewhere"});
+    b.fs.files["/work/pictures/A.PCX"] = pcx;
+    b.fs.files["/elsewhere/A.PCX"] = pcx;
+    b.fs.links["/work/pics"] = c.link_to;
+    b.fs.files["/work/cafe.json"] = R"({"hierarchy": [{"wbs": "1", "item_name": "Ship",
+        "viewable_number": 1}], "viewable_items": [{"pathname": "pics/A.PCX", "label": "A"}]})";
+    b.request.allow_outside = c.allow_outside;
+    EXPECT_EQ(b.build(), c.status) << c.what << "\n" << b.err.str();
+    const bool refused = c.status != 0;
+    EXPECT_EQ(b.err.str().find("\"pics/A.PCX\" leads to /elsewhere/A.PCX, outside the folder of "
+                               "/work/cafe.json (/work)\n") != std::string::npos,
+              refused)
+        << c.what << "\n"
+        << b.err.str();
+    EXPECT_EQ(b.fs.standing("/work/out/index.html"), refused ? Standing::kNothing : Standing::kFile)
+        << c.what;
+    EXPECT_EQ(b.left_in("/tmp"), std::vector<std::string>{}) << c.what;
   }
 }
 
