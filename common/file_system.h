@@ -138,6 +138,11 @@ class FileSystem {
   // letter case is matched as DOS would. They serve projectfile, which works with folders; a
   // failure's reason, where one is asked for, is the system's own text ("Permission denied").
 
+  // Opens the regular file that stands at the path (a link followed) for reading, as
+  // open_read_regular() opens one; nullptr for anything else. By default open_read_regular().
+  virtual std::unique_ptr<ReadFile> open_read_at(const std::string& path) {
+    return open_read_regular(path);
+  }
   // What stands at the path; a link at its last part is followed when `follow_link` is set.
   virtual Standing standing(const std::string& path, bool follow_link = false) = 0;
   // What stands at the path, as standing() tells, and which one it is; kNothing, with the reason,
@@ -160,6 +165,8 @@ class FileSystem {
   // characters of its own; its path, or "" when none could be made.
   virtual std::string make_temporary_folder(const std::string& parent,
                                             const std::string& prefix) = 0;
+  // Removes the file or link at the path, never a folder; false when none was removed.
+  virtual bool remove_file(const std::string& path) = 0;
   // Removes an empty folder; false when it is not empty or cannot be removed.
   virtual bool remove_folder(const std::string& path) = 0;
   // Removes a file, or a folder with everything it holds, links not followed; false when

@@ -47,6 +47,9 @@ class FileSystemWrapper : public FileSystem {
                        std::string& why) override {
     return target_.read_whole(name, limit, bytes, why);
   }
+  std::unique_ptr<ReadFile> open_read_at(const std::string& path) override {
+    return target_.open_read_at(path);
+  }
   Standing standing(const std::string& path, bool follow_link) override {
     return target_.standing(path, follow_link);
   }
@@ -68,6 +71,7 @@ class FileSystemWrapper : public FileSystem {
   std::string make_temporary_folder(const std::string& parent, const std::string& prefix) override {
     return target_.make_temporary_folder(parent, prefix);
   }
+  bool remove_file(const std::string& path) override { return target_.remove_file(path); }
   bool remove_folder(const std::string& path) override { return target_.remove_folder(path); }
   bool remove_tree(const std::string& path) override { return target_.remove_tree(path); }
   std::unique_ptr<WriteFile> create_new_file(const std::string& path,

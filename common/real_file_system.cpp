@@ -423,6 +423,18 @@ class PosixFileSystem : public FileSystem {
     return read_whole_of(file, limit, bytes, why);
   }
 
+  std::unique_ptr<ReadFile> open_read_at(const std::string& path) override {
+    // Whatever stands at the path, opening it neither waits for a writer nor takes a terminal.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixReadFile>(fd, st);
+  }
+
   Standing standing(const std::string& path, bool follow_link) override {
     FileIdentity identity;
     std::string why;
@@ -487,6 +499,8 @@ class PosixFileSystem : public FileSystem {
     std::string pattern = parent + "/" + prefix + "XXXXXX";
     return ::mkdtemp(pattern.data()) == nullptr ? "" : pattern;
   }
+
+  bool remove_file(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
 
   bool remove_folder(const std::string& path) override { return ::rmdir(path.c_str()) == 0; }
 

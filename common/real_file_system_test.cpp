@@ -548,11 +548,34 @@ TEST(RealFileSystem, FoldersAreMadeListedAndRemoved) {
   EXPECT_EQ(names, (std::vector<std::string>{"a", "sub"}));
   EXPECT_FALSE(fs.list_folder(dir.file("none"), names, why));
 
-  EXPECT_FALSE(fs.remove_folder(staging));  // not empty
+  EXPECT_FALSE(fs.remove_folder(staging));         // not empty
+  EXPECT_FALSE(fs.remove_file(staging + "/sub"));  // a folder, never removed as a file
   EXPECT_TRUE(fs.remove_tree(staging));
   EXPECT_EQ(testing::names_in(dir.path()), (std::vector<std::string>{"kept", "made"}));
   EXPECT_EQ(read_file(dir.file("kept")), "k");  // a link inside is removed, not followed
   EXPECT_TRUE(fs.remove_folder(dir.file("made")));
+  ::symlink(dir.file("kept").c_str(), dir.file("to-kept").c_str());
+  EXPECT_TRUE(fs.remove_file(dir.file("to-kept")));
+  EXPECT_EQ(testing::names_in(dir.path()), std::vector<std::string>{"kept"});
+}
+
+// A path is opened as the system names it, a backslash in it a byte of a name like any other,
+// and only when a regular file stands there.
+TEST(RealFileSystem, OpenReadAtOpensTheRegularFileAtThePathAsNamed) {
+  TempDir dir;
+  ::mkdir(dir.file("a").c_str(), 0755);
+  write_file(dir.file("a/b"), "folder a");
+  write_file(dir.file("a\\b"), "back");
+  ::mkfifo(dir.file("fifo").c_str(), 0600);
+  FileSystem& fs = real_file_system();
+  auto file = fs.open_read_at(dir.file("a\\b"));
+  ASSERT_TRUE(file);
+  std::string got(4, '\0');
+  EXPECT_EQ(read_up_to(*file, got.data(), got.size()), 4u);
+  EXPECT_EQ(got, "back");
+  EXPECT_FALSE(fs.open_read_at(dir.file("A\\B")));
+  EXPECT_FALSE(fs.open_read_at(dir.file("fifo")));
+  EXPECT_FALSE(fs.open_read_at(dir.file("a")));
 }
 
 // A new file never takes a name that stands, a link included, and carries the permission bits
@@ -662,6 +685,9 @@ class Counting : public FileSystem {
     note("standing");
     return Standing::kFile;
   }
+  std::unique_ptr<ReadFile> open_read_at(const std::string&) override {
+    return note("open_read_at");
+  }
   Standing identify(const std::string&, bool, FileIdentity&, std::string&) override {
     note("identify");
     return Standing::kFile;
@@ -675,6 +701,7 @@ class Counting : public FileSystem {
   std::string make_temporary_folder(const std::string&, const std::string&) override {
     return note("make_temporary_folder");
   }
+  bool remove_file(const std::string&) override { return note("remove_file"); }
   bool remove_folder(const std::string&) override { return note("remove_folder"); }
   bool remove_tree(const std::string&) override { return note("remove_tree"); }
   std::unique_ptr<WriteFile> create_new_file(const std::string&, const std::string&) override {
@@ -712,6 +739,7 @@ TEST(FileSystemWrapper, PassesEveryCallOn) {
   fs.exists("n");
   fs.remove("n");
   fs.read_whole("n", 1, s, s);
+  fs.open_read_at("n");
   fs.standing("n", true);
   FileIdentity id;
   fs.identify("n", true, id, s);
@@ -720,6 +748,7 @@ TEST(FileSystemWrapper, PassesEveryCallOn) {
   fs.list_folder("n", names, s);
   fs.make_folder("n", s);
   fs.make_temporary_folder("n", "p");
+  fs.remove_file("n");
   fs.remove_folder("n");
   fs.remove_tree("n");
   fs.create_new_file("n", "m");
@@ -736,6 +765,7 @@ TEST(FileSystemWrapper, PassesEveryCallOn) {
                                                    "exists",
                                                    "remove",
                                                    "read_whole",
+                                                   "open_read_at",
                                                    "standing",
                                                    "identify",
                                                    "full_path",
@@ -743,6 +773,7 @@ TEST(FileSystemWrapper, PassesEveryCallOn) {
                                                    "list_folder",
                                                    "make_folder",
                                                    "make_temporary_folder",
+                                                   "remove_file",
                                                    "remove_folder",
                                                    "remove_tree",
                                                    "create_new_file",

@@ -315,6 +315,11 @@ std::string MemoryFileSystem::make_temporary_folder(const std::string& parent,
   }
 }
 
+bool MemoryFileSystem::remove_file(const std::string& path) {
+  calls.push_back("remove_file " + path);
+  return files.erase(path) + links.erase(path) != 0;
+}
+
 bool MemoryFileSystem::remove_folder(const std::string& path) {
   calls.push_back("remove_folder " + path);
   if (folders.count(path) == 0 || !paths_under(path).empty()) return false;

@@ -14,10 +14,10 @@ namespace qz::testing {
 // Files held in memory under the names exactly as built. Every call is recorded in `calls`
 // ("open_read NAME", "create NAME", "replace NAME", "append NAME", "create_new NAME",
 // "remove NAME", and "commit NAME" when a replacing file is moved into place; of the folder
-// calls "make_folder PATH", "make_temporary_folder PATH" (the folder made), "remove_folder
-// PATH", "remove_tree PATH", "create_new_file PATH", "copy_file FROM TO" and "move FORM FROM
-// TO", FORM one of "replacing", "no-replace", "exchange"), and `closed` lists the files whose
-// writers were closed, in order. A replacing file keeps its bytes to itself until it is
+// calls "make_folder PATH", "make_temporary_folder PATH" (the folder made), "remove_file
+// PATH", "remove_folder PATH", "remove_tree PATH", "create_new_file PATH", "copy_file FROM TO" and
+// "move FORM FROM TO", FORM one of "replacing", "no-replace", "exchange"), and `closed` lists the
+// files whose writers were closed, in order. A replacing file keeps its bytes to itself until it is
 // committed.
 //
 // Folders are paths in `folders` ("/" always stands); the folder calls make files and folders
@@ -61,6 +61,7 @@ class MemoryFileSystem : public FileSystem {
                    std::string& why) override;
   bool make_folder(const std::string& path, std::string& why) override;
   std::string make_temporary_folder(const std::string& parent, const std::string& prefix) override;
+  bool remove_file(const std::string& path) override;
   bool remove_folder(const std::string& path) override;
   bool remove_tree(const std::string& path) override;
   std::unique_ptr<WriteFile> create_new_file(const std::string& path,

@@ -92,7 +92,7 @@ std::string quoted(const std::string& bytes) { return nlohmann::json(cp437_to_ut
 // page build made. Opening it never blocks, and only its last bytes are read.
 bool is_page_build_made(FileSystem& fs, const std::string& path) {
   if (fs.standing(path, true) != Standing::kFile) return false;
-  const auto file = fs.open_read_regular(path);
+  const auto file = fs.open_read_at(path);
   if (!file || file->size() < kPageMarker.size()) return false;
   std::string tail(kPageMarker.size(), '\0');
   return file->seek(file->size() - tail.size()) &&
@@ -277,7 +277,7 @@ class Build {
   // page under its temporary name, OUTDIR when the build made it.
   void discard() {
     remove_staging_folder();
-    if (!temporary_page_.empty()) fs_.remove(temporary_page_);
+    if (!temporary_page_.empty()) fs_.remove_file(temporary_page_);
     temporary_page_.clear();
     if (made_outdir_ && !page_in_place_) fs_.remove_folder(outdir_);
     made_outdir_ = false;
@@ -539,7 +539,7 @@ class Build {
     // The old page now stands under the temporary name: it goes when it is still a page build
     // made, else it is put back.
     if (is_page_build_made(fs_, moved)) {
-      fs_.remove(moved);
+      fs_.remove_file(moved);
       return true;
     }
     if (fs_.move(moved, page, MoveForm::kExchange, why) == Moved::kMoved) {

@@ -308,5 +308,60 @@ TEST(BuildInMemory, AFileThatALinkLeadsOutsideIsNotCarriedUnlessAllowed) {
   }
 }
 
+// The programs of a build as they would act on the disk: the generator writes the page beside
+// the staged project.
+class DiskRunner : public ProgramRunner {
+ public:
+  ProgramRun run(const std::string& program, const std::vector<std::string>& argv,
+                 const std::string&) override {
+    ProgramRun r;
+    r.started = true;
+    r.status = 0;
+    if (program.size() >= 9 && program.substr(program.size() - 9) == "generator") {
+      qz::testing::write_file(project_file_name(argv[1], kMainOutputExt), kGenerated);
+    }
+    return r;
+  }
+  bool can_run(const std::string&) override { return true; }
+};
+
+// OUTDIR is a path as the system names it: a backslash in it is a byte of a folder's name,
+// never a separator, so a page build made there is found and replaced, and nothing is left
+// beside it.
+TEST(BuildApplication, AnOutdirWithABackslashIsTheFolderOfThatName) {
+  qz::testing::TempDir dir;
+  qz::testing::write_file(dir.file("cafe.json"),
+                          R"({"hierarchy": [{"wbs": "1", "item_name": "Ship"}]})");
+  ::mkdir(dir.file("tmp").c_str(), 0755);
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string tmpdir_before = tmpdir ? tmpdir : "";
+  ::setenv("TMPDIR", dir.file("tmp").c_str(), 1);
+  const qz::testing::ScopedChdir in(dir.path());
+  DiskRunner runner;
+  BuildRequest request{"cafe.json", "out\\page", dir.file("templates"), dir.file("bin")};
+  request.no_cache = true;
+  request.marks_success = false;
+  for (const char* round : {"a new page", "the page again, over the first"}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(
+        build_application(request, real_file_system(), real_file_replacer(), runner, out, err), 0)
+        << round << "\n"
+        << err.str();
+    EXPECT_EQ(qz::testing::names_in(dir.file("out\\page")), std::vector<std::string>{"index.html"})
+        << round;
+    EXPECT_EQ(qz::testing::read_file(dir.file("out\\page/index.html")),
+              std::string(kGenerated) + kMarker)
+        << round;
+    EXPECT_EQ(qz::testing::names_in(dir.file("tmp")), std::vector<std::string>{}) << round;
+  }
+  if (tmpdir) {
+    ::setenv("TMPDIR", tmpdir_before.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(qz::testing::names_in(dir.path()),
+            (std::vector<std::string>{"cafe.json", "out\\page", "tmp"}));
+}
+
 }  // namespace
 }  // namespace qz::projectfile

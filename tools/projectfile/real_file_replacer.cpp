@@ -23,8 +23,7 @@ bool keep_backup(const std::string& target, std::string& backup) {
   const size_t name_max = folder_name_max(target);
   for (int n = 1; n < 1000; ++n) {
     const std::string name = name_beside(target, ".old" + std::to_string(n), name_max);
-    if (::link(target.c_str(), name.c_str()) == 0 ||
-        real_file_system().copy_file(target, name)) {
+    if (::link(target.c_str(), name.c_str()) == 0 || real_file_system().copy_file(target, name)) {
       backup = name;
       return true;
     }

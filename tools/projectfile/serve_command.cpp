@@ -184,7 +184,7 @@ class Preview {
     const std::string page_file = build.outdir + "/index.html";
     const bool read = status == projectfile_exit::kDone &&
                       read_whole_file(fs_, page_file, kAnySize, page) == WholeFile::kRead;
-    fs_.remove(page_file);
+    fs_.remove_file(page_file);
     fs_.remove_folder(build.outdir);
     // What the build said, but for the words about the preview's own folder.
     std::string said;
