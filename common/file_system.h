@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The file layer. Every program reaches files only through these interfaces, which exist to be
 // replaced: tests substitute fakes that record calls or fail a chosen write. Names passed in
@@ -52,6 +53,35 @@ class WriteFile {
   virtual bool commit() = 0;
 };
 
+// What stands at a path.
+enum class Standing { kNothing, kFile, kFolder, kLink, kOther };
+
+// How a whole file was read: kNotFound when nothing (or a link that leads nowhere) stands at
+// the name, kNotARegularFile for a folder, FIFO or device, kTooLarge past the limit,
+// kCannotOpen when the file is there but cannot be opened, kReadError when it does not deliver
+// the bytes its length says (a read failed, or it changed while it was read).
+enum class WholeRead { kRead, kNotFound, kNotARegularFile, kTooLarge, kCannotOpen, kReadError };
+
+// The forms of a move: kReplacing over whatever file stands at the new name; kNoReplace only
+// where nothing stands; kExchange swaps two names that both stand, in one step.
+enum class MoveForm { kReplacing, kNoReplace, kExchange };
+
+// How a move went: kTaken when a kNoReplace move found the name taken; kUnknownForm when this
+// system knows no such form (the caller may fall back on a kReplacing move); kFailed, with the
+// system's reason, for anything else.
+enum class Moved { kMoved, kTaken, kUnknownForm, kFailed };
+
+// Which file or folder a path leads to: two paths of one identity lead to the same one (a
+// link, or a second hard link, to it).
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t number = 0;
+  bool operator<(const FileIdentity& o) const {
+    return device != o.device ? device < o.device : number < o.number;
+  }
+  bool operator==(const FileIdentity& o) const { return device == o.device && number == o.number; }
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -95,7 +125,72 @@ class FileSystem {
   virtual bool exists(const std::string& name) = 0;
   // Deletes the file; false when it could not be deleted.
   virtual bool remove(const std::string& name) = 0;
+
+  // Reads the whole of a regular file of at most `limit` bytes into `bytes` (emptied unless
+  // read); the name is the file that stands at it as given (a path from a folder's listing) or,
+  // where none does, looked up as open_read_regular() looks it up; opening never blocks.
+  // For kCannotOpen and kReadError, `why` tells the reason. By default through
+  // open_read_regular(), where anything but a file counts as not found.
+  virtual WholeRead read_whole(const std::string& name, uint64_t limit, std::string& bytes,
+                               std::string& why);
+
+  // The calls below take paths as the system names them: no backslash is a separator and no
+  // letter case is matched as DOS would. They serve projectfile, which works with folders; a
+  // failure's reason, where one is asked for, is the system's own text ("Permission denied").
+
+  // Opens the regular file that stands at the path (a link followed) for reading, as
+  // open_read_regular() opens one; nullptr for anything else. By default open_read_regular().
+  virtual std::unique_ptr<ReadFile> open_read_at(const std::string& path) {
+    return open_read_regular(path);
+  }
+  // What stands at the path; a link at its last part is followed when `follow_link` is set.
+  virtual Standing standing(const std::string& path, bool follow_link = false) = 0;
+  // What stands at the path, as standing() tells, and which one it is; kNothing, with the reason,
+  // when nothing can be looked at there.
+  virtual Standing identify(const std::string& path, bool follow_link, FileIdentity& identity,
+                            std::string& why) = 0;
+  // The path made absolute and normal, without "." or ".." parts, the links of the parts that
+  // exist resolved; a trailing slash is dropped ("out/" is the folder "out").
+  virtual std::string full_path(const std::string& path) = 0;
+  // The full path of what a name leads to (what stands at it as given, else what the DOS lookup
+  // finds), every link resolved; "" when nothing stands there, or a link leads nowhere.
+  virtual std::string resolved_path(const std::string& name) = 0;
+  // The names a folder holds, without "." and ".." and in no particular order; false, with the
+  // reason, when the folder cannot be read.
+  virtual bool list_folder(const std::string& path, std::vector<std::string>& names,
+                           std::string& why) = 0;
+  // Makes a new folder; false, with the reason, when it cannot be made or the path is taken.
+  virtual bool make_folder(const std::string& path, std::string& why) = 0;
+  // Makes a new folder, private to this user, in `parent` under `prefix` followed by six
+  // characters of its own; its path, or "" when none could be made.
+  virtual std::string make_temporary_folder(const std::string& parent,
+                                            const std::string& prefix) = 0;
+  // Removes the file or link at the path, never a folder; false when none was removed.
+  virtual bool remove_file(const std::string& path) = 0;
+  // Removes an empty folder; false when it is not empty or cannot be removed.
+  virtual bool remove_folder(const std::string& path) = 0;
+  // Removes a file, or a folder with everything it holds, links not followed; false when
+  // anything is left. Only for what the program made itself (a staging folder, its own
+  // temporary file): never for a folder others may write into.
+  virtual bool remove_tree(const std::string& path) = 0;
+  // Creates a new file that must not exist yet, never following a link that stands at the
+  // path. It gets the permission bits of the regular file that stands at `bits_of` (a link
+  // followed) or, when none does, those of a file created anew. nullptr when the path is taken
+  // or the file cannot be made.
+  virtual std::unique_ptr<WriteFile> create_new_file(const std::string& path,
+                                                     const std::string& bits_of) = 0;
+  // Copies a regular file into a new file `to`, with the permission bits of `from`; false
+  // when either fails, and then nothing of `to` is left.
+  virtual bool copy_file(const std::string& from, const std::string& to) = 0;
+  // Moves a file, link or folder `from` onto `to`, in the given form; `why` is set whenever it
+  // is not moved.
+  virtual Moved move(const std::string& from, const std::string& to, MoveForm form,
+                     std::string& why) = 0;
 };
+
+// Reads the rest of an open file that is to be read whole, as FileSystem::read_whole() does:
+// the file's length is the count of bytes it must deliver.
+WholeRead read_whole_of(ReadFile& file, uint64_t limit, std::string& bytes, std::string& why);
 
 // The file system of the machine the program runs on.
 FileSystem& real_file_system();

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/file_system.h"
 
@@ -31,6 +32,9 @@ class FileSystemWrapper : public FileSystem {
   std::unique_ptr<WriteFile> append(const std::string& name) override {
     return target_.append(name);
   }
+  std::unique_ptr<WriteFile> rewrite(const std::string& name) override {
+    return target_.rewrite(name);
+  }
   std::unique_ptr<WriteFile> create_new(const std::string& name) override {
     return target_.create_new(name);
   }
@@ -39,6 +43,48 @@ class FileSystemWrapper : public FileSystem {
   }
   bool exists(const std::string& name) override { return target_.exists(name); }
   bool remove(const std::string& name) override { return target_.remove(name); }
+  WholeRead read_whole(const std::string& name, uint64_t limit, std::string& bytes,
+                       std::string& why) override {
+    return target_.read_whole(name, limit, bytes, why);
+  }
+  std::unique_ptr<ReadFile> open_read_at(const std::string& path) override {
+    return target_.open_read_at(path);
+  }
+  Standing standing(const std::string& path, bool follow_link) override {
+    return target_.standing(path, follow_link);
+  }
+  Standing identify(const std::string& path, bool follow_link, FileIdentity& identity,
+                    std::string& why) override {
+    return target_.identify(path, follow_link, identity, why);
+  }
+  std::string full_path(const std::string& path) override { return target_.full_path(path); }
+  std::string resolved_path(const std::string& name) override {
+    return target_.resolved_path(name);
+  }
+  bool list_folder(const std::string& path, std::vector<std::string>& names,
+                   std::string& why) override {
+    return target_.list_folder(path, names, why);
+  }
+  bool make_folder(const std::string& path, std::string& why) override {
+    return target_.make_folder(path, why);
+  }
+  std::string make_temporary_folder(const std::string& parent, const std::string& prefix) override {
+    return target_.make_temporary_folder(parent, prefix);
+  }
+  bool remove_file(const std::string& path) override { return target_.remove_file(path); }
+  bool remove_folder(const std::string& path) override { return target_.remove_folder(path); }
+  bool remove_tree(const std::string& path) override { return target_.remove_tree(path); }
+  std::unique_ptr<WriteFile> create_new_file(const std::string& path,
+                                             const std::string& bits_of) override {
+    return target_.create_new_file(path, bits_of);
+  }
+  bool copy_file(const std::string& from, const std::string& to) override {
+    return target_.copy_file(from, to);
+  }
+  Moved move(const std::string& from, const std::string& to, MoveForm form,
+             std::string& why) override {
+    return target_.move(from, to, form, why);
+  }
 
  private:
   FileSystem& target_;

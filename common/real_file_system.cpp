@@ -1,10 +1,14 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <optional>
 
@@ -273,6 +277,21 @@ bool may_replace(const std::string& path) {
   return true;
 }
 
+// The name as given when anything stands at it (a path from a folder's listing, which may hold a
+// backslash), else the file the DOS lookup finds.
+std::optional<std::string> exact_or_dos_file(const std::string& name) {
+  struct stat st;
+  if (!name.empty() && ::lstat(name.c_str(), &st) == 0) return name;
+  return find_dos_file(name);
+}
+
+// The permission bits a new file gets.
+mode_t new_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<ReadFile> open_read(const std::string& name) override {
@@ -381,6 +400,180 @@ class PosixFileSystem : public FileSystem {
   bool remove(const std::string& name) override {
     auto path = find_dos_file(name);
     return path && ::unlink(path->c_str()) == 0;
+  }
+
+  WholeRead read_whole(const std::string& name, uint64_t limit, std::string& bytes,
+                       std::string& why) override {
+    bytes.clear();
+    const auto path = exact_or_dos_file(name);
+    struct stat st;
+    if (!path || ::stat(path->c_str(), &st) != 0) return WholeRead::kNotFound;
+    if (!S_ISREG(st.st_mode)) return WholeRead::kNotARegularFile;
+    // Opened without blocking, as the name may have been given to a FIFO meanwhile.
+    const int fd = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      why = std::strerror(errno);
+      return WholeRead::kCannotOpen;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return WholeRead::kNotARegularFile;
+    }
+    PosixReadFile file(fd, st);
+    return read_whole_of(file, limit, bytes, why);
+  }
+
+  std::unique_ptr<ReadFile> open_read_at(const std::string& path) override {
+    // Whatever stands at the path, opening it neither waits for a writer nor takes a terminal.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixReadFile>(fd, st);
+  }
+
+  Standing standing(const std::string& path, bool follow_link) override {
+    FileIdentity identity;
+    std::string why;
+    return identify(path, follow_link, identity, why);
+  }
+
+  Standing identify(const std::string& path, bool follow_link, FileIdentity& identity,
+                    std::string& why) override {
+    struct stat st;
+    if ((follow_link ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
+      why = std::strerror(errno);
+      return Standing::kNothing;
+    }
+    identity.device = static_cast<uint64_t>(st.st_dev);
+    identity.number = static_cast<uint64_t>(st.st_ino);
+    if (S_ISDIR(st.st_mode)) return Standing::kFolder;
+    if (S_ISREG(st.st_mode)) return Standing::kFile;
+    if (S_ISLNK(st.st_mode)) return Standing::kLink;
+    return Standing::kOther;
+  }
+
+  std::string full_path(const std::string& path) override {
+    namespace stdfs = std::filesystem;
+    std::error_code ec;
+    stdfs::path p = stdfs::weakly_canonical(stdfs::absolute(path, ec), ec);
+    if (ec) p = stdfs::absolute(path, ec).lexically_normal();
+    if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
+    return p.string();
+  }
+
+  std::string resolved_path(const std::string& name) override {
+    const auto path = exact_or_dos_file(name);
+    if (!path) return "";
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(*path, ec);
+    return ec ? "" : real.string();
+  }
+
+  bool list_folder(const std::string& path, std::vector<std::string>& names,
+                   std::string& why) override {
+    names.clear();
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+      why = std::strerror(errno);
+      return false;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string_view name = e->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return true;
+  }
+
+  bool make_folder(const std::string& path, std::string& why) override {
+    if (::mkdir(path.c_str(), 0777) == 0) return true;
+    why = std::strerror(errno);
+    return false;
+  }
+
+  std::string make_temporary_folder(const std::string& parent, const std::string& prefix) override {
+    std::string pattern = parent + "/" + prefix + "XXXXXX";
+    return ::mkdtemp(pattern.data()) == nullptr ? "" : pattern;
+  }
+
+  bool remove_file(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+
+  bool remove_folder(const std::string& path) override { return ::rmdir(path.c_str()) == 0; }
+
+  bool remove_tree(const std::string& path) override {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    return !ec;
+  }
+
+  std::unique_ptr<WriteFile> create_new_file(const std::string& path,
+                                             const std::string& bits_of) override {
+    struct stat st;
+    const mode_t mode = ::stat(bits_of.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+                            ? (st.st_mode & 07777)
+                            : new_file_mode();
+    // Created for this user alone, and given its bits once it is ours: the umask does not
+    // cut the bits of the file it takes them from.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    if (::fchmod(fd, mode) != 0) {
+      ::close(fd);
+      ::unlink(path.c_str());
+      return nullptr;
+    }
+    return std::make_unique<PosixWriteFile>(fd);
+  }
+
+  bool copy_file(const std::string& from, const std::string& to) override {
+    const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(in);
+      return false;
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+    if (out < 0) {
+      ::close(in);
+      return false;
+    }
+    PosixReadFile source(in, st);
+    bool ok = true;
+    {
+      PosixWriteFile copy(out);
+      const std::unique_ptr<uint8_t[]> buf(new uint8_t[kBufferSize]);
+      uint64_t copied = 0;
+      for (size_t got; ok && (got = source.read(buf.get(), kBufferSize)) > 0;) {
+        ok = copy.write(buf.get(), got);
+        copied += got;
+      }
+      // A read that fails ends the copy as the end of the file would: the length tells.
+      if (!copy.close() || copied != static_cast<uint64_t>(st.st_size)) ok = false;
+    }
+    if (!ok) ::unlink(to.c_str());
+    return ok;
+  }
+
+  Moved move(const std::string& from, const std::string& to, MoveForm form,
+             std::string& why) override {
+    int done = 0;
+    if (form == MoveForm::kReplacing) {
+      done = ::rename(from.c_str(), to.c_str());
+    } else {
+      const unsigned flags = form == MoveForm::kNoReplace ? RENAME_NOREPLACE : RENAME_EXCHANGE;
+      done = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
+    }
+    if (done == 0) return Moved::kMoved;
+    why = std::strerror(errno);
+    if (form == MoveForm::kNoReplace && errno == EEXIST) return Moved::kTaken;
+    if (form != MoveForm::kReplacing && (errno == EINVAL || errno == ENOSYS)) {
+      return Moved::kUnknownForm;
+    }
+    return Moved::kFailed;
   }
 
  private:

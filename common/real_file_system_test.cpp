@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/file_system.h"
+#include "common/file_system_wrapper.h"
 #include "common/name_beside.h"
 #include "common/process_number_name.h"
 #include "common/testing/temp_dir.h"
@@ -400,6 +401,384 @@ TEST(RealFileSystem, TheExactNameAndTheDosLookupFindTheSameFile) {
   ASSERT_TRUE(made->write("lines", 5));
   ASSERT_TRUE(made->close());
   EXPECT_EQ(read_file(dir.file("New.QZT")), "lines");
+}
+
+// A whole file is read only when it is a regular file within the limit; anything else is
+// told apart without blocking, a link that leads nowhere counting as nothing.
+TEST(RealFileSystem, ReadWholeReadsOnlyARegularFileWithinTheLimit) {
+  TempDir dir;
+  write_file(dir.file("ten"), "0123456789");
+  write_file(dir.file("empty"), "");
+  ::mkfifo(dir.file("fifo").c_str(), 0600);
+  ::mkdir(dir.file("folder").c_str(), 0755);
+  ::symlink(dir.file("nowhere").c_str(), dir.file("dangling").c_str());
+  ::symlink(dir.file("ten").c_str(), dir.file("link").c_str());
+  struct Case {
+    const char* name;
+    uint64_t limit;
+    WholeRead result;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"ten", 10, WholeRead::kRead, "0123456789"},
+      {"TEN", 100, WholeRead::kRead, "0123456789"},  // looked up as DOS would
+      {"link", 100, WholeRead::kRead, "0123456789"},
+      {"empty", 0, WholeRead::kRead, ""},
+      {"ten", 9, WholeRead::kTooLarge, ""},
+      {"fifo", 100, WholeRead::kNotARegularFile, ""},
+      {"folder", 100, WholeRead::kNotARegularFile, ""},
+      {"dangling", 100, WholeRead::kNotFound, ""},
+      {"missing", 100, WholeRead::kNotFound, ""},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = "left from before", why;
+    EXPECT_EQ(real_file_system().read_whole(dir.file(c.name), c.limit, bytes, why), c.result)
+        << c.name;
+    EXPECT_EQ(bytes, c.bytes) << c.name;
+  }
+}
+
+// A file that delivers fewer or more bytes than its length said was not read whole.
+TEST(FileSystem, AFileThatDoesNotDeliverItsLengthIsNotReadWhole) {
+  class ShortFile : public ReadFile {
+   public:
+    ShortFile(uint64_t size, size_t delivers) : size_(size), left_(delivers) {}
+    size_t read(void* buf, size_t n) override {
+      const size_t take = std::min(n, left_);
+      std::fill_n(static_cast<char*>(buf), take, 'x');
+      left_ -= take;
+      return take;
+    }
+    bool seek(uint64_t) override { return false; }
+    uint64_t tell() const override { return 0; }
+    uint64_t size() override { return size_; }
+
+   private:
+    uint64_t size_;
+    size_t left_;
+  };
+  struct Case {
+    uint64_t size;
+    size_t delivers;
+    uint64_t limit;
+    WholeRead result;
+  };
+  const Case cases[] = {
+      {5, 5, 5, WholeRead::kRead},        {5, 3, 100, WholeRead::kReadError},
+      {5, 6, 100, WholeRead::kReadError}, {5, 6, 5, WholeRead::kTooLarge},
+      {0, 0, 0, WholeRead::kRead},
+  };
+  for (const Case& c : cases) {
+    ShortFile file(c.size, c.delivers);
+    std::string bytes, why;
+    EXPECT_EQ(read_whole_of(file, c.limit, bytes, why), c.result) << c.size << " " << c.delivers;
+    EXPECT_EQ(why, c.result == WholeRead::kReadError ? "it changed while it was read" : "");
+    EXPECT_EQ(bytes.size(), c.result == WholeRead::kRead ? c.size : 0u);
+  }
+}
+
+TEST(RealFileSystem, WhatStandsAtAPathWithAndWithoutFollowingALink) {
+  TempDir dir;
+  write_file(dir.file("file"), "x");
+  ::mkdir(dir.file("folder").c_str(), 0755);
+  ::mkfifo(dir.file("fifo").c_str(), 0600);
+  ::symlink(dir.file("folder").c_str(), dir.file("to-folder").c_str());
+  ::symlink(dir.file("nowhere").c_str(), dir.file("dangling").c_str());
+  struct Case {
+    const char* name;
+    Standing at;
+    Standing through;
+  };
+  const Case cases[] = {
+      {"file", Standing::kFile, Standing::kFile},
+      {"folder", Standing::kFolder, Standing::kFolder},
+      {"fifo", Standing::kOther, Standing::kOther},
+      {"to-folder", Standing::kLink, Standing::kFolder},
+      {"dangling", Standing::kLink, Standing::kNothing},
+      {"FILE", Standing::kNothing, Standing::kNothing},  // exact names only
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(real_file_system().standing(dir.file(c.name)), c.at) << c.name;
+    EXPECT_EQ(real_file_system().standing(dir.file(c.name), true), c.through) << c.name;
+  }
+}
+
+TEST(RealFileSystem, FullAndResolvedPaths) {
+  TempDir dir;
+  const std::string root = std::filesystem::canonical(dir.path()).string();
+  ::mkdir(dir.file("real").c_str(), 0755);
+  write_file(dir.file("real/pic.pcx"), "x");
+  ::symlink(dir.file("real").c_str(), dir.file("via").c_str());
+  ::symlink(dir.file("gone").c_str(), dir.file("dangling").c_str());
+  FileSystem& fs = real_file_system();
+  EXPECT_EQ(fs.full_path(dir.file("via/../real/")), root + "/real");
+  EXPECT_EQ(fs.full_path(dir.file("via/new/x")), root + "/real/new/x");
+  EXPECT_EQ(fs.resolved_path(dir.file("via/PIC.PCX")), root + "/real/pic.pcx");
+  EXPECT_EQ(fs.resolved_path(dir.file("dangling")), "");
+  EXPECT_EQ(fs.resolved_path(dir.file("missing")), "");
+}
+
+// The folder calls make, list and remove what they name, and only that.
+TEST(RealFileSystem, FoldersAreMadeListedAndRemoved) {
+  TempDir dir;
+  FileSystem& fs = real_file_system();
+  std::string why;
+  ASSERT_TRUE(fs.make_folder(dir.file("made"), why)) << why;
+  EXPECT_FALSE(fs.make_folder(dir.file("made"), why));
+  EXPECT_EQ(why, "File exists");
+  EXPECT_FALSE(fs.make_folder(dir.file("none/made"), why));
+  EXPECT_EQ(why, "No such file or directory");
+
+  const std::string staging = fs.make_temporary_folder(dir.path(), "qz-x-");
+  ASSERT_EQ(staging.rfind(dir.file("qz-x-"), 0), 0u) << staging;
+  EXPECT_EQ(staging.size(), dir.file("qz-x-").size() + 6);
+  struct stat st;
+  ASSERT_EQ(::stat(staging.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(fs.make_temporary_folder(dir.file("none"), "qz-x-"), "");
+
+  write_file(staging + "/a", "1");
+  ::mkdir((staging + "/sub").c_str(), 0755);
+  write_file(staging + "/sub/b", "2");
+  write_file(dir.file("kept"), "k");
+  ::symlink(dir.file("kept").c_str(), (staging + "/sub/link").c_str());
+  std::vector<std::string> names;
+  ASSERT_TRUE(fs.list_folder(staging, names, why));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "sub"}));
+  EXPECT_FALSE(fs.list_folder(dir.file("none"), names, why));
+
+  EXPECT_FALSE(fs.remove_folder(staging));         // not empty
+  EXPECT_FALSE(fs.remove_file(staging + "/sub"));  // a folder, never removed as a file
+  EXPECT_TRUE(fs.remove_tree(staging));
+  EXPECT_EQ(testing::names_in(dir.path()), (std::vector<std::string>{"kept", "made"}));
+  EXPECT_EQ(read_file(dir.file("kept")), "k");  // a link inside is removed, not followed
+  EXPECT_TRUE(fs.remove_folder(dir.file("made")));
+  ::symlink(dir.file("kept").c_str(), dir.file("to-kept").c_str());
+  EXPECT_TRUE(fs.remove_file(dir.file("to-kept")));
+  EXPECT_EQ(testing::names_in(dir.path()), std::vector<std::string>{"kept"});
+}
+
+// A path is opened as the system names it, a backslash in it a byte of a name like any other,
+// and only when a regular file stands there.
+TEST(RealFileSystem, OpenReadAtOpensTheRegularFileAtThePathAsNamed) {
+  TempDir dir;
+  ::mkdir(dir.file("a").c_str(), 0755);
+  write_file(dir.file("a/b"), "folder a");
+  write_file(dir.file("a\\b"), "back");
+  ::mkfifo(dir.file("fifo").c_str(), 0600);
+  FileSystem& fs = real_file_system();
+  auto file = fs.open_read_at(dir.file("a\\b"));
+  ASSERT_TRUE(file);
+  std::string got(4, '\0');
+  EXPECT_EQ(read_up_to(*file, got.data(), got.size()), 4u);
+  EXPECT_EQ(got, "back");
+  EXPECT_FALSE(fs.open_read_at(dir.file("A\\B")));
+  EXPECT_FALSE(fs.open_read_at(dir.file("fifo")));
+  EXPECT_FALSE(fs.open_read_at(dir.file("a")));
+}
+
+// A new file never takes a name that stands, a link included, and carries the permission bits
+// of the file it is to replace, or those of a new file.
+TEST(RealFileSystem, ANewFileTakesNoStandingNameAndTheBitsItIsGiven) {
+  TempDir dir;
+  FileSystem& fs = real_file_system();
+  write_file(dir.file("model"), "m");
+  ::chmod(dir.file("model").c_str(), 0604);
+  write_file(dir.file("taken"), "t");
+  ::symlink(dir.file("target").c_str(), dir.file("link").c_str());
+  EXPECT_FALSE(fs.create_new_file(dir.file("taken"), ""));
+  EXPECT_FALSE(fs.create_new_file(dir.file("link"), ""));
+  EXPECT_FALSE(testing::file_exists(dir.file("target")));
+  EXPECT_EQ(read_file(dir.file("taken")), "t");
+
+  auto file = fs.create_new_file(dir.file("new"), dir.file("model"));
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->write("page", 4));
+  ASSERT_TRUE(file->close());
+  struct stat st;
+  ASSERT_EQ(::stat(dir.file("new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_EQ(read_file(dir.file("new")), "page");
+
+  const mode_t mask = ::umask(022);
+  file = fs.create_new_file(dir.file("plain"), dir.file("no model"));
+  ::umask(mask);
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->close());
+  ASSERT_EQ(::stat(dir.file("plain").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST(RealFileSystem, ACopyIsWholeOrNotThere) {
+  TempDir dir;
+  FileSystem& fs = real_file_system();
+  std::string data;
+  for (int i = 0; i < 300000; ++i) data += static_cast<char>(i % 253);
+  write_file(dir.file("from"), data);
+  ::chmod(dir.file("from").c_str(), 0640);
+  write_file(dir.file("taken"), "t");
+  ::mkfifo(dir.file("fifo").c_str(), 0600);
+  ASSERT_TRUE(fs.copy_file(dir.file("from"), dir.file("to")));
+  EXPECT_EQ(read_file(dir.file("to")), data);
+  struct stat st;
+  ASSERT_EQ(::stat(dir.file("to").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_FALSE(fs.copy_file(dir.file("from"), dir.file("taken")));
+  EXPECT_EQ(read_file(dir.file("taken")), "t");
+  EXPECT_FALSE(fs.copy_file(dir.file("fifo"), dir.file("copy")));
+  EXPECT_FALSE(fs.copy_file(dir.file("missing"), dir.file("copy")));
+  EXPECT_FALSE(testing::file_exists(dir.file("copy")));
+}
+
+// The three forms of a move: over what stands, only where nothing stands, and a swap.
+TEST(RealFileSystem, MovesInEachForm) {
+  TempDir dir;
+  FileSystem& fs = real_file_system();
+  std::string why;
+  write_file(dir.file("a"), "A");
+  write_file(dir.file("b"), "B");
+  EXPECT_EQ(fs.move(dir.file("a"), dir.file("b"), MoveForm::kNoReplace, why), Moved::kTaken);
+  EXPECT_EQ(read_file(dir.file("b")), "B");
+  EXPECT_EQ(fs.move(dir.file("a"), dir.file("b"), MoveForm::kExchange, why), Moved::kMoved);
+  EXPECT_EQ(read_file(dir.file("a")), "B");
+  EXPECT_EQ(read_file(dir.file("b")), "A");
+  EXPECT_EQ(fs.move(dir.file("a"), dir.file("c"), MoveForm::kNoReplace, why), Moved::kMoved);
+  EXPECT_EQ(fs.move(dir.file("c"), dir.file("b"), MoveForm::kReplacing, why), Moved::kMoved);
+  EXPECT_EQ(testing::names_in(dir.path()), std::vector<std::string>{"b"});
+  EXPECT_EQ(read_file(dir.file("b")), "B");
+  EXPECT_EQ(fs.move(dir.file("gone"), dir.file("b"), MoveForm::kReplacing, why), Moved::kFailed);
+  EXPECT_EQ(why, "No such file or directory");
+}
+
+// Whatever a call returns, made from nothing.
+struct Anything {
+  template <class T>
+  operator T() const {
+    return T{};
+  }
+};
+
+// A file system that only notes which of its calls were made.
+class Counting : public FileSystem {
+ public:
+  std::vector<std::string> calls;
+  std::unique_ptr<ReadFile> open_read(const std::string&) override { return note("open_read"); }
+  std::unique_ptr<ReadFile> open_read_regular(const std::string&) override {
+    return note("open_read_regular");
+  }
+  std::unique_ptr<WriteFile> create(const std::string&) override { return note("create"); }
+  std::unique_ptr<WriteFile> append(const std::string&) override { return note("append"); }
+  std::unique_ptr<WriteFile> rewrite(const std::string&) override { return note("rewrite"); }
+  std::unique_ptr<WriteFile> replace(const std::string&) override { return note("replace"); }
+  std::unique_ptr<WriteFile> create_new(const std::string&) override { return note("create_new"); }
+  std::string name_beside(const std::string&, std::string_view) override {
+    return note("name_beside");
+  }
+  bool exists(const std::string&) override { return note("exists"); }
+  bool remove(const std::string&) override { return note("remove"); }
+  WholeRead read_whole(const std::string&, uint64_t, std::string&, std::string&) override {
+    note("read_whole");
+    return WholeRead::kRead;
+  }
+  Standing standing(const std::string&, bool) override {
+    note("standing");
+    return Standing::kFile;
+  }
+  std::unique_ptr<ReadFile> open_read_at(const std::string&) override {
+    return note("open_read_at");
+  }
+  Standing identify(const std::string&, bool, FileIdentity&, std::string&) override {
+    note("identify");
+    return Standing::kFile;
+  }
+  std::string full_path(const std::string&) override { return note("full_path"); }
+  std::string resolved_path(const std::string&) override { return note("resolved_path"); }
+  bool list_folder(const std::string&, std::vector<std::string>&, std::string&) override {
+    return note("list_folder");
+  }
+  bool make_folder(const std::string&, std::string&) override { return note("make_folder"); }
+  std::string make_temporary_folder(const std::string&, const std::string&) override {
+    return note("make_temporary_folder");
+  }
+  bool remove_file(const std::string&) override { return note("remove_file"); }
+  bool remove_folder(const std::string&) override { return note("remove_folder"); }
+  bool remove_tree(const std::string&) override { return note("remove_tree"); }
+  std::unique_ptr<WriteFile> create_new_file(const std::string&, const std::string&) override {
+    return note("create_new_file");
+  }
+  bool copy_file(const std::string&, const std::string&) override { return note("copy_file"); }
+  Moved move(const std::string&, const std::string&, MoveForm, std::string&) override {
+    note("move");
+    return Moved::kMoved;
+  }
+
+ private:
+  Anything note(const char* call) {
+    calls.emplace_back(call);
+    return {};
+  }
+};
+
+// A layer over another passes every call on, so that a fake built on it changes only what it
+// overrides.
+TEST(FileSystemWrapper, PassesEveryCallOn) {
+  Counting inner;
+  FileSystemWrapper layer(inner);
+  FileSystem& fs = layer;
+  std::string s;
+  std::vector<std::string> names;
+  fs.open_read("n");
+  fs.open_read_regular("n");
+  fs.create("n");
+  fs.append("n");
+  fs.rewrite("n");
+  fs.replace("n");
+  fs.create_new("n");
+  fs.name_beside("n", "~");
+  fs.exists("n");
+  fs.remove("n");
+  fs.read_whole("n", 1, s, s);
+  fs.open_read_at("n");
+  fs.standing("n", true);
+  FileIdentity id;
+  fs.identify("n", true, id, s);
+  fs.full_path("n");
+  fs.resolved_path("n");
+  fs.list_folder("n", names, s);
+  fs.make_folder("n", s);
+  fs.make_temporary_folder("n", "p");
+  fs.remove_file("n");
+  fs.remove_folder("n");
+  fs.remove_tree("n");
+  fs.create_new_file("n", "m");
+  fs.copy_file("n", "m");
+  fs.move("n", "m", MoveForm::kExchange, s);
+  EXPECT_EQ(inner.calls, (std::vector<std::string>{"open_read",
+                                                   "open_read_regular",
+                                                   "create",
+                                                   "append",
+                                                   "rewrite",
+                                                   "replace",
+                                                   "create_new",
+                                                   "name_beside",
+                                                   "exists",
+                                                   "remove",
+                                                   "read_whole",
+                                                   "open_read_at",
+                                                   "standing",
+                                                   "identify",
+                                                   "full_path",
+                                                   "resolved_path",
+                                                   "list_folder",
+                                                   "make_folder",
+                                                   "make_temporary_folder",
+                                                   "remove_file",
+                                                   "remove_folder",
+                                                   "remove_tree",
+                                                   "create_new_file",
+                                                   "copy_file",
+                                                   "move"}));
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ class CappedFileSystem : public CappedDiskMemory, public FileSystemWrapper {
   std::unique_ptr<WriteFile> create_new(const std::string& name) override {
     return wrap(memory.create_new(name), name);
   }
+  // Written over from the start: the file counts as empty.
+  std::unique_ptr<WriteFile> rewrite(const std::string& name) override {
+    return wrap(memory.rewrite(name), name, 0);
+  }
 
  private:
   class CappedFile : public WriteFileWrapper {

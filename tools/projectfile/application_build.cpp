@@ -1,12 +1,7 @@
 #include "tools/projectfile/application_build.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,7 +12,6 @@
 #include "common/process_number_name.h"
 #include "common/project_files.h"
 #include "common/signal_cleanup.h"
-#include "common/write_all.h"
 #include "tools/projectfile/application_checks.h"
 #include "tools/projectfile/build_interrupts.h"
 #include "tools/projectfile/cp437.h"
@@ -38,16 +32,6 @@ namespace stdfs = std::filesystem;
 
 constexpr std::string_view kPageName = "index.html";
 constexpr std::string_view kPlainTextTag = "<plaintext";
-
-// The path made absolute and normal (no "." or ".." parts, links of existing parts resolved).
-stdfs::path full_path(const std::string& name) {
-  std::error_code ec;
-  stdfs::path p = stdfs::weakly_canonical(stdfs::absolute(name, ec), ec);
-  if (ec) p = stdfs::absolute(name, ec).lexically_normal();
-  // A trailing slash leaves an empty last part: "out/" is the folder "out".
-  if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
-  return p;
-}
 
 // True when `inner` is `outer` or lies inside it.
 bool within(const stdfs::path& inner, const stdfs::path& outer) {
@@ -104,50 +88,24 @@ struct Interrupted {};
 
 std::string quoted(const std::string& bytes) { return nlohmann::json(cp437_to_utf8(bytes)).dump(); }
 
-// What stands at a path, without following a link at its last part.
-enum class Standing { kNothing, kFolder, kRegularFile, kLink, kOther };
-
-Standing standing_at(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return Standing::kNothing;
-  if (S_ISDIR(st.st_mode)) return Standing::kFolder;
-  if (S_ISREG(st.st_mode)) return Standing::kRegularFile;
-  if (S_ISLNK(st.st_mode)) return Standing::kLink;
-  return Standing::kOther;
-}
-
 // Whether the file at `path` (a link followed) is a regular file that ends with the marker of a
 // page build made. Opening it never blocks, and only its last bytes are read.
-bool is_page_build_made(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool made = false;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<uint64_t>(st.st_size) >= kPageMarker.size()) {
-    std::string tail(kPageMarker.size(), '\0');
-    const off_t at = st.st_size - static_cast<off_t>(tail.size());
-    made = ::pread(fd, tail.data(), tail.size(), at) == static_cast<ssize_t>(tail.size()) &&
-           tail == kPageMarker;
-  }
-  ::close(fd);
-  return made;
-}
-
-// The permission bits a new file gets.
-mode_t new_file_mode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+bool is_page_build_made(FileSystem& fs, const std::string& path) {
+  if (fs.standing(path, true) != Standing::kFile) return false;
+  const auto file = fs.open_read_at(path);
+  if (!file || file->size() < kPageMarker.size()) return false;
+  std::string tail(kPageMarker.size(), '\0');
+  return file->seek(file->size() - tail.size()) &&
+         read_up_to(*file, tail.data(), tail.size()) == tail.size() && tail == kPageMarker;
 }
 
 // The folder for the staging folder: $TMPDIR when it names a folder whose path the generator
 // can take (no backslash, which it reads as a separator), else /tmp.
-std::string temporary_folder() {
+std::string temporary_folder(FileSystem& fs) {
   const char* tmpdir = std::getenv("TMPDIR");
-  if (tmpdir != nullptr && tmpdir[0] == '/' && std::strchr(tmpdir, '\\') == nullptr) {
-    struct stat st;
-    if (::stat(tmpdir, &st) == 0 && S_ISDIR(st.st_mode)) return tmpdir;
+  if (tmpdir != nullptr && tmpdir[0] == '/' && std::strchr(tmpdir, '\\') == nullptr &&
+      fs.standing(tmpdir, true) == Standing::kFolder) {
+    return tmpdir;
   }
   return "/tmp";
 }
@@ -220,7 +178,7 @@ class Build {
     // folder is the one the name lies in, not the link's target's.
     const stdfs::path given(request_.source);
     from_description_ = is_description_name(request_.source);
-    run_folder_ = full_path(given.has_parent_path() ? given.parent_path().string() : ".");
+    run_folder_ = fs_.full_path(given.has_parent_path() ? given.parent_path().string() : ".");
     base_name_ = given.filename().string();
     if (from_description_) base_name_.resize(base_name_.size() - 5);
     // The staging folder's project takes the source's name, so the generator's messages and
@@ -236,14 +194,14 @@ class Build {
       return refuse("the template folder " + templates_ +
                     " holds a backslash, which the generator reads as a folder separator");
     }
-    templates_ = full_path(templates_).string();
+    templates_ = fs_.full_path(templates_);
     if (templates_.find('\\') != std::string::npos) {
       return refuse("the template folder " + templates_ + " holds a backslash");
     }
 
     if (request_.outdir.empty()) return refuse("OUTDIR is empty");
-    outdir_ = full_path(request_.outdir);
-    const stdfs::path cwd = full_path(".");
+    outdir_ = fs_.full_path(request_.outdir);
+    const stdfs::path cwd = fs_.full_path(".");
     if (outdir_ == cwd) {
       return refuse("OUTDIR " + request_.outdir +
                     " is the current folder; name a folder of its own");
@@ -256,18 +214,20 @@ class Build {
       return refuse("OUTDIR " + request_.outdir + " lies in the template folder " + templates_ +
                     "; name a folder of its own");
     }
-    struct stat st;
-    if (::stat(outdir_.c_str(), &st) == 0) {
-      if (!S_ISDIR(st.st_mode)) return refuse("OUTDIR " + request_.outdir + " is not a folder");
+    const Standing outdir = fs_.standing(outdir_, true);
+    if (outdir != Standing::kNothing) {
+      if (outdir != Standing::kFolder) {
+        return refuse("OUTDIR " + request_.outdir + " is not a folder");
+      }
       const std::string refusal = page_refusal();
       if (!refusal.empty()) return refuse(refusal);
-    } else if (::lstat(outdir_.c_str(), &st) == 0) {
+    } else if (fs_.standing(outdir_) != Standing::kNothing) {
       return refuse("OUTDIR " + request_.outdir + " is a link that leads to no folder");
     }
     indexer_ = request_.program_folder + "/indexer";
     generator_ = request_.program_folder + "/generator";
     for (const std::string* program : {&indexer_, &generator_}) {
-      if (::access(program->c_str(), X_OK) != 0) {
+      if (!runner_.can_run(*program)) {
         err_ << "projectfile: build: " << *program << " is missing beside projectfile\n";
         err_.flush();
         return projectfile_exit::kBadData;
@@ -282,12 +242,12 @@ class Build {
   std::string page_refusal() const {
     const std::string page = page_path();
     const std::string named = "OUTDIR " + request_.outdir + " holds " + std::string(kPageName);
-    switch (standing_at(page)) {
+    switch (fs_.standing(page)) {
       case Standing::kNothing:
         return "";
-      case Standing::kRegularFile:
+      case Standing::kFile:
       case Standing::kLink:
-        if (is_page_build_made(page)) return "";
+        if (is_page_build_made(fs_, page)) return "";
         return named + ", which build did not make; move it away or name another OUTDIR";
       case Standing::kFolder:
         return named + ", which is a folder; move it away or name another OUTDIR";
@@ -300,18 +260,16 @@ class Build {
   // The folder the project is packed, indexed and generated in, a folder of its own in the
   // temporary folder.
   bool make_staging_folder() {
-    std::string pattern = temporary_folder() + "/qz-build-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      return fail("can't create a staging folder in " + temporary_folder());
-    }
-    staging_ = pattern;
+    const std::string parent = temporary_folder(fs_);
+    const std::string made = fs_.make_temporary_folder(parent, "qz-build-");
+    if (made.empty()) return fail("can't create a staging folder in " + parent);
+    staging_ = made;
     staged_base_ = (staging_ / base_name_).string();
     return true;
   }
 
   void remove_staging_folder() {
-    std::error_code ec;
-    if (!staging_.empty()) stdfs::remove_all(staging_, ec);
+    if (!staging_.empty()) fs_.remove_tree(staging_);
     staging_.clear();
   }
 
@@ -319,9 +277,9 @@ class Build {
   // page under its temporary name, OUTDIR when the build made it.
   void discard() {
     remove_staging_folder();
-    if (!temporary_page_.empty()) ::unlink(temporary_page_.c_str());
+    if (!temporary_page_.empty()) fs_.remove_file(temporary_page_);
     temporary_page_.clear();
-    if (made_outdir_ && !page_in_place_) ::rmdir(outdir_.c_str());
+    if (made_outdir_ && !page_in_place_) fs_.remove_folder(outdir_);
     made_outdir_ = false;
   }
 
@@ -412,14 +370,11 @@ class Build {
   // Where a name of the records leads, when it leads to a file outside the folder of the
   // description (or of BASE); empty when it leads inside, or to nothing.
   std::string outside_path(const std::string& name) const {
-    const auto path = find_dos_file(name_from_folder(run_folder_.string(), name));
-    if (!path) return "";
-    std::error_code ec;
-    const stdfs::path real = stdfs::canonical(*path, ec);
-    if (ec) return "";
-    const stdfs::path root = stdfs::canonical(run_folder_, ec);
-    if (!ec && within(real, root)) return "";
-    return real.string();
+    const std::string real = fs_.resolved_path(name_from_folder(run_folder_.string(), name));
+    if (real.empty()) return "";
+    const std::string root = fs_.resolved_path(run_folder_);
+    if (!root.empty() && within(real, root)) return "";
+    return real;
   }
 
   // The page carries copies of the pictures and documents it shows: only files of the project's
@@ -483,7 +438,7 @@ class Build {
     bytes.clear();
     // Looked at again as it is read: a name that has come to lead outside meanwhile is not read.
     if (!request_.allow_outside && !outside_path(name).empty()) return DataFileResult::kOutside;
-    return read_data_file(name, limit, bytes);
+    return read_data_file(fs_, name, limit, bytes);
   }
 
   bool write_page() {
@@ -525,31 +480,28 @@ class Build {
 
   // The finished page, under a temporary name inside OUTDIR (made when it does not exist).
   bool write_temporary_page(const std::string& page) {
-    struct stat st;
-    if (::stat(outdir_.c_str(), &st) != 0) {
-      if (::mkdir(outdir_.c_str(), 0777) != 0) {
-        return fail("can't create OUTDIR " + request_.outdir + ": " + std::strerror(errno));
+    if (fs_.standing(outdir_, true) == Standing::kNothing) {
+      std::string why;
+      if (!fs_.make_folder(outdir_, why)) {
+        return fail("can't create OUTDIR " + request_.outdir + ": " + why);
       }
       made_outdir_ = true;
     }
     // index.html~NNNNNN, named after the process as the programs name their temporary files,
-    // created exclusively: never over a file or link that stands there.
-    int fd = -1;
+    // created exclusively: never over a file or link that stands there. The page takes the
+    // permission bits of the page it replaces, or those of a new file.
+    std::unique_ptr<WriteFile> file;
     const long pid = static_cast<long>(::getpid());
-    for (int i = -1; i < 26 && fd < 0; ++i) {
+    for (int i = -1; i < 26 && !file; ++i) {
       const std::string name =
           page_path() + "~" + process_number_tag(pid, i < 0 ? '\0' : static_cast<char>('a' + i));
-      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-      if (fd >= 0) temporary_page_ = name;
-      if (fd < 0 && errno != EEXIST) break;
+      file = fs_.create_new_file(name, page_path());
+      if (file) temporary_page_ = name;
+      if (!file && fs_.standing(name) == Standing::kNothing) break;  // not taken: it fails
     }
-    if (fd < 0) return fail("can't create a file in " + request_.outdir);
-    // The page takes the permission bits of the page it replaces, or those of a new file.
-    const mode_t mode = ::stat(page_path().c_str(), &st) == 0 && S_ISREG(st.st_mode)
-                            ? (st.st_mode & 07777)
-                            : new_file_mode();
-    const bool written = write_all(fd, page.data(), page.size()) && ::fchmod(fd, mode) == 0;
-    if (::close(fd) != 0 || !written) return fail("error writing " + temporary_page_);
+    if (!file) return fail("can't create a file in " + request_.outdir);
+    const bool written = file->write(page.data(), page.size());
+    if (!file->close() || !written) return fail("error writing " + temporary_page_);
     return true;
   }
 
@@ -568,27 +520,29 @@ class Build {
     const std::string page = page_path();
     const std::string refusal = page_refusal();
     if (!refusal.empty()) return fail(refusal);
-    const bool replaces = standing_at(page) != Standing::kNothing;
+    const bool replaces = fs_.standing(page) != Standing::kNothing;
     const std::string& moved = temporary_page_;
+    std::string why;
+    // A plain move over whatever stands at the page, for a system that knows neither form.
+    const auto plain_move = [&] {
+      return fs_.move(moved, page, MoveForm::kReplacing, why) == Moved::kMoved || move_failed(why);
+    };
     if (!replaces) {
       // Never over a file that came meanwhile.
-      if (::renameat2(AT_FDCWD, moved.c_str(), AT_FDCWD, page.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-      }
-      if (errno == EEXIST) return fail(page_refusal_or_taken());
-      return ::rename(moved.c_str(), page.c_str()) == 0 || move_failed();
+      const Moved m = fs_.move(moved, page, MoveForm::kNoReplace, why);
+      if (m == Moved::kMoved) return true;
+      if (m == Moved::kTaken) return fail(page_refusal_or_taken());
+      return plain_move();
     }
-    if (::renameat2(AT_FDCWD, moved.c_str(), AT_FDCWD, page.c_str(), RENAME_EXCHANGE) != 0) {
-      // A file system without exchange: a plain move over the page looked at above.
-      return ::rename(moved.c_str(), page.c_str()) == 0 || move_failed();
-    }
+    // A file system without exchange: a plain move over the page looked at above.
+    if (fs_.move(moved, page, MoveForm::kExchange, why) != Moved::kMoved) return plain_move();
     // The old page now stands under the temporary name: it goes when it is still a page build
     // made, else it is put back.
-    if (is_page_build_made(moved)) {
-      ::unlink(moved.c_str());
+    if (is_page_build_made(fs_, moved)) {
+      fs_.remove_file(moved);
       return true;
     }
-    if (::renameat2(AT_FDCWD, moved.c_str(), AT_FDCWD, page.c_str(), RENAME_EXCHANGE) == 0) {
+    if (fs_.move(moved, page, MoveForm::kExchange, why) == Moved::kMoved) {
       return fail(page_refusal_or_taken());
     }
     // It cannot be put back: it is kept, whole, under the temporary name, and named.
@@ -605,8 +559,8 @@ class Build {
            ", which build did not make";
   }
 
-  bool move_failed() {
-    return fail("can't put the page in place of " + page_path() + ": " + std::strerror(errno));
+  bool move_failed(const std::string& why) {
+    return fail("can't put the page in place of " + page_path() + ": " + why);
   }
 
   // Constant after construction.

@@ -1,13 +1,6 @@
 #include "tools/projectfile/folder_import.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -79,8 +72,7 @@ struct Entry {
   std::string path;       // the path it is opened by: FOLDER/…/file_name
   std::string relative;   // from FOLDER, for the item's comment
   EntryName name;
-  dev_t device = 0;
-  ino_t inode = 0;
+  FileIdentity identity;
   std::vector<Entry> children;
   // What the conversion made: the pathname of the picture or document, the icon of a picture.
   bool converted = false;
@@ -88,44 +80,34 @@ struct Entry {
 };
 
 struct Ancestor {
-  dev_t device;
-  ino_t inode;
+  FileIdentity identity;
   std::string path;
 };
 
 // The bytes of a regular file, opened without blocking. False with `why` set.
-bool read_source(const std::string& path, uint64_t limit, std::string& bytes, std::string& why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::string("can't be opened (") + std::strerror(errno) + ")";
-    return false;
-  }
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (!ok) why = "not a file";
-  if (ok && static_cast<uint64_t>(st.st_size) > limit) {
-    ok = false;
-    why = "larger than " + std::to_string(limit >> 20) + " MiB";
-  }
-  bytes.clear();
-  char buf[1 << 16];
-  while (ok) {
-    const ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ok = false;
-      why = std::string("can't be read (") + std::strerror(errno) + ")";
-    }
-    if (got <= 0) break;
-    if (bytes.size() + static_cast<size_t>(got) > limit) {
-      ok = false;
+bool read_source(FileSystem& fs, const std::string& path, uint64_t limit, std::string& bytes,
+                 std::string& why) {
+  std::string reason;
+  switch (fs.read_whole(path, limit, bytes, reason)) {
+    case WholeRead::kRead:
+      return true;
+    case WholeRead::kNotFound:
+      why = "can't be opened (No such file or directory)";
+      break;
+    case WholeRead::kNotARegularFile:
+      why = "not a file";
+      break;
+    case WholeRead::kTooLarge:
       why = "larger than " + std::to_string(limit >> 20) + " MiB";
       break;
-    }
-    bytes.append(buf, static_cast<size_t>(got));
+    case WholeRead::kCannotOpen:
+      why = "can't be opened (" + reason + ")";
+      break;
+    case WholeRead::kReadError:
+      why = "can't be read (" + reason + ")";
+      break;
   }
-  ::close(fd);
-  return ok;
+  return false;
 }
 
 // A text's line ends as DOS ends them, CR LF: a lone LF or CR becomes CR LF.
@@ -165,8 +147,8 @@ std::string folder_of(const std::string& path) {
 
 class Import {
  public:
-  Import(const ImportRequest& request, std::ostream& out, std::ostream& err)
-      : request_(request), out_(out), err_(err) {}
+  Import(const ImportRequest& request, FileSystem& fs, std::ostream& out, std::ostream& err)
+      : request_(request), fs_(fs), out_(out), err_(err) {}
 
   int run() {
     const int checked = check_command_line();
@@ -180,7 +162,7 @@ class Import {
       return failed(shown(request_.folder) + " holds no pictures or documents to import");
     }
     std::string error;
-    output_ = std::make_unique<OutputFolders>(output_folder_);
+    output_ = std::make_unique<OutputFolders>(fs_, output_folder_);
     if (!output_->begin(error) || !output_->make_folder(kPictures, error) ||
         !output_->make_folder(kIcons, error) || !output_->make_folder(kDocuments, error)) {
       return failed(error);
@@ -248,21 +230,23 @@ class Import {
     }
     folder_path_ = request_.folder;
     while (folder_path_.size() > 1 && folder_path_.back() == '/') folder_path_.pop_back();
-    struct stat st;
-    if (::stat(folder_path_.c_str(), &st) != 0) {
-      return failed("can't open " + shown(request_.folder) + ": " + std::strerror(errno));
+    FileIdentity identity;
+    std::string why;
+    const Standing at = fs_.identify(folder_path_, true, identity, why);
+    if (at == Standing::kNothing) {
+      return failed("can't open " + shown(request_.folder) + ": " + why);
     }
-    if (!S_ISDIR(st.st_mode))
+    if (at != Standing::kFolder) {
       return refuse("FOLDER " + shown(request_.folder) + " is not a folder");
+    }
     const std::string description_folder = folder_of(request_.description);
-    if (::stat(description_folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (fs_.standing(description_folder, true) != Standing::kFolder) {
       return failed("the folder of " + shown(request_.description) + ", " +
                     shown(description_folder) + ", is not there");
     }
-    std::error_code ec;
-    const stdfs::path folder = stdfs::canonical(folder_path_, ec);
-    const stdfs::path beside = stdfs::canonical(description_folder, ec);
-    if (ec) return failed("can't open " + shown(description_folder));
+    const stdfs::path folder = fs_.resolved_path(folder_path_);
+    const stdfs::path beside = fs_.resolved_path(description_folder);
+    if (beside.empty()) return failed("can't open " + shown(description_folder));
     if (within(beside, folder)) {
       return refuse(shown(request_.description) + " would lie in FOLDER " + shown(request_.folder) +
                     ", which import never writes; name a description outside it");
@@ -274,9 +258,9 @@ class Import {
       // Named as the description was: "album.json" and "pictures" for a bare name.
       const stdfs::path given = stdfs::path(request_.description).parent_path();
       const std::string path = given.empty() ? name : (given / name).string();
-      if (nothing_at(path)) continue;
-      const stdfs::path real = stdfs::canonical(path, ec);
-      if (!ec && name != description_name_ && within(folder, real)) {
+      if (fs_.standing(path) == Standing::kNothing) continue;
+      const stdfs::path real = fs_.resolved_path(path);
+      if (!real.empty() && name != description_name_ && within(folder, real)) {
         return refuse("FOLDER " + shown(request_.folder) + " lies in " + shown(path) +
                       ", which import would replace; move it or import elsewhere");
       }
@@ -298,9 +282,10 @@ class Import {
   // Lists a folder's entries into `folder.children`, in their order, with the folders' own
   // entries; false (the message told) when the tree cannot be imported.
   bool scan(Entry& folder, size_t level, std::vector<Ancestor>& ancestors) {
-    struct stat st;
-    if (::stat(folder.path.c_str(), &st) == 0) {
-      ancestors.push_back({st.st_dev, st.st_ino, folder.path});
+    FileIdentity identity;
+    std::string why;
+    if (fs_.identify(folder.path, true, identity, why) != Standing::kNothing) {
+      ancestors.push_back({identity, folder.path});
     }
     const bool listed = scan_entries(folder, level, ancestors);
     if (!ancestors.empty() && ancestors.back().path == folder.path) ancestors.pop_back();
@@ -309,45 +294,45 @@ class Import {
 
   bool scan_entries(Entry& folder, size_t level, std::vector<Ancestor>& ancestors) {
     std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.path.c_str())) {
-      while (const dirent* e = ::readdir(dir)) {
-        if (e->d_name[0] != '.') names.emplace_back(e->d_name);  // hidden, and "." and ".."
-      }
-      ::closedir(dir);
-    } else if (level == 0) {
-      return fatal("can't open " + shown(folder.path) + ": " + std::strerror(errno));
-    } else {
-      warn(folder.path, std::string("can't be read (") + std::strerror(errno) + "); left out");
+    std::string why;
+    if (!fs_.list_folder(folder.path, names, why)) {
+      if (level == 0) return fatal("can't open " + shown(folder.path) + ": " + why);
+      warn(folder.path, "can't be read (" + why + "); left out");
       return true;
     }
+    // Hidden entries are left out.
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string& n) { return n.empty() || n[0] == '.'; }),
+                names.end());
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
       Entry child;
       child.file_name = name;
       child.path = folder.path + "/" + name;
       child.relative = folder.relative.empty() ? name : folder.relative + "/" + name;
-      struct stat st;
-      if (::lstat(child.path.c_str(), &st) != 0) {
-        warn(child.path, std::string("can't be read (") + std::strerror(errno) + "); left out");
+      Standing at = fs_.identify(child.path, false, child.identity, why);
+      if (at == Standing::kNothing) {
+        warn(child.path, "can't be read (" + why + "); left out");
         continue;
       }
-      if (S_ISLNK(st.st_mode) && ::stat(child.path.c_str(), &st) != 0) {
-        warn(child.path, "a link that leads nowhere; left out");
-        continue;
+      if (at == Standing::kLink) {
+        at = fs_.identify(child.path, true, child.identity, why);
+        if (at == Standing::kNothing) {
+          warn(child.path, "a link that leads nowhere; left out");
+          continue;
+        }
       }
-      child.device = st.st_dev;
-      child.inode = st.st_ino;
-      if (S_ISDIR(st.st_mode)) {
+      if (at == Standing::kFolder) {
         child.kind = Kind::kFolder;
-        const auto loop = std::find_if(
-            ancestors.begin(), ancestors.end(),
-            [&st](const Ancestor& a) { return a.device == st.st_dev && a.inode == st.st_ino; });
+        const auto loop =
+            std::find_if(ancestors.begin(), ancestors.end(),
+                         [&child](const Ancestor& a) { return a.identity == child.identity; });
         if (loop != ancestors.end()) {
           warn(child.path,
                "a link back to " + shown(loop->path) + ", which it lies in; not followed");
           continue;
         }
-      } else if (!S_ISREG(st.st_mode)) {
+      } else if (at != Standing::kFile) {
         warn(child.path, "not a file or a folder; left out");
         continue;
       } else if (ends_with_letters(name, ".pcx") || ends_with_letters(name, ".pcc") ||
@@ -420,7 +405,7 @@ class Import {
 
   // The same file reached twice (through a link, or a second hard link) is converted once.
   const Entry* converted_before(const Entry& e) {
-    const auto at = converted_.find({e.device, e.inode});
+    const auto at = converted_.find(e.identity);
     return at == converted_.end() ? nullptr : at->second;
   }
 
@@ -432,7 +417,7 @@ class Import {
       return true;
     }
     std::string bytes, why;
-    if (!read_source(e.path, kMaxPictureSourceBytes, bytes, why)) {
+    if (!read_source(fs_, e.path, kMaxPictureSourceBytes, bytes, why)) {
       warn(e.path, why + "; left out");
       return true;
     }
@@ -485,7 +470,7 @@ class Import {
       return fatal(error);
     }
     e.converted = true;
-    converted_[{e.device, e.inode}] = &e;
+    converted_[e.identity] = &e;
     return true;
   }
 
@@ -496,7 +481,7 @@ class Import {
       return true;
     }
     std::string bytes, why;
-    if (!read_source(e.path, kMaxDocumentSourceBytes, bytes, why)) {
+    if (!read_source(fs_, e.path, kMaxDocumentSourceBytes, bytes, why)) {
       warn(e.path, why + "; left out");
       return true;
     }
@@ -521,7 +506,7 @@ class Import {
     std::string error;
     if (!output_->write_file(e.pathname, text, error)) return fatal(error);
     e.converted = true;
-    converted_[{e.device, e.inode}] = &e;
+    converted_[e.identity] = &e;
     return true;
   }
 
@@ -590,6 +575,7 @@ class Import {
   }
 
   const ImportRequest& request_;
+  FileSystem& fs_;
   std::ostream& out_;
   std::ostream& err_;
 
@@ -600,7 +586,7 @@ class Import {
   std::unique_ptr<OutputFolders> output_;  // made once the command line is checked
   Entry root_;
   FileNames names_{kMaxFileNameChars};
-  std::map<std::pair<dev_t, ino_t>, const Entry*> converted_;
+  std::map<FileIdentity, const Entry*> converted_;
   size_t total_ = 0, done_ = 0;
   size_t groups_ = 0, pictures_ = 0, documents_ = 0;
 };
@@ -630,7 +616,8 @@ bool parse_icon_size(const std::string& text, uint32_t& width, uint32_t& height)
   return true;
 }
 
-int run_import_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run_import_command(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
+                       std::ostream& err) {
   const auto usage = [&err](const std::string& message) {
     err << "projectfile: " << message << "\n"
         << "Try 'projectfile --help' for more information.\n";
@@ -671,12 +658,13 @@ int run_import_command(const std::vector<std::string>& args, std::ostream& out, 
   if (operands.size() != 2) return usage("import needs FOLDER and DESCRIPTION.json");
   request.folder = operands[0];
   request.description = operands[1];
-  return import_folder(request, out, err);
+  return import_folder(request, fs, out, err);
 }
 
-int import_folder(const ImportRequest& request, std::ostream& out, std::ostream& err) {
+int import_folder(const ImportRequest& request, FileSystem& fs, std::ostream& out,
+                  std::ostream& err) {
   const BuildInterrupts interrupts;
-  const int status = Import(request, out, err).run();
+  const int status = Import(request, fs, out, err).run();
   // Ended from outside before the files were in place: the staging folder is gone, and
   // projectfile ends by that signal. Once they are in place, the import has worked.
   if (status != projectfile_exit::kDone && BuildInterrupts::pending() != 0) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/file_system.h"
+
 // projectfile import FOLDER DESCRIPTION.json: a folder tree of pictures and documents becomes
 // a description that names only files lying beside it, so that it builds as it is and can be
 // moved as a whole.
@@ -46,11 +48,13 @@ inline constexpr size_t kImportProgressEvery = 100;
 // imported (nothing to import, a group or a depth that WBS codes cannot carry, a file that
 // cannot be read or written). A signal that ends projectfile meanwhile removes the staging
 // folder and then ends it by that signal.
-int import_folder(const ImportRequest& request, std::ostream& out, std::ostream& err);
+int import_folder(const ImportRequest& request, FileSystem& fs, std::ostream& out,
+                  std::ostream& err);
 
 // The command line `import FOLDER DESCRIPTION.json [--force] [--icon-size WxH]` (args[0] is
 // "import"; the options may stand anywhere after it, "--" ends them); a wrong one is status 1.
-int run_import_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int run_import_command(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
+                       std::ostream& err);
 
 // Reads "WxH" (each side from 8 to the screen's, 640 x 480 as the imported settings have it);
 // false when it is not such a size.

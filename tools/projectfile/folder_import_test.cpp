@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "common/little_endian.h"
+#include "common/testing/memory_file_system.h"
 #include "common/testing/temp_dir.h"
 #include "tools/projectfile/description_parser.h"
 #include "tools/projectfile/document_text.h"
@@ -42,7 +43,7 @@ ImportRun import(const std::string& folder, const std::string& description, bool
   request.icon_width = icon_width;
   request.icon_height = icon_height;
   std::ostringstream out, err;
-  const int status = import_folder(request, out, err);
+  const int status = import_folder(request, real_file_system(), out, err);
   return {status, out.str(), err.str()};
 }
 
@@ -399,6 +400,122 @@ TEST(ParseIconSize, TakesSidesFrom8ToTheScreen) {
       EXPECT_EQ(h, c.height) << c.text;
     }
   }
+}
+
+// A tree in memory: /album with a group of two pictures, a document, a link to the document
+// (the same file reached twice) and a link back to /album (a loop), and /work for the
+// description.
+struct MemoryTree {
+  qz::testing::MemoryFileSystem files;
+  MemoryTree() {
+    files.folders = {"/album", "/album/01 Birds", "/work"};
+    files.files["/album/01 Birds/robin.png"] =
+        as_string(testing::png_file(quarters(40, 30, kRed, kRed, kBlue, kBlue)));
+    files.files["/album/01 Birds/gull.pcx"] =
+        as_string(testing::pcx_file(quarters(16, 8, kRed, kGreen, kBlue, kWhite)));
+    files.files["/album/notes.txt"] = "Quay notes\n";
+    files.links["/album/again.txt"] = "/album/notes.txt";
+    files.links["/album/01 Birds/up"] = "/album";
+  }
+
+  ImportRun run(FileSystem& fs, bool force = false) {
+    ImportRequest request;
+    request.folder = "/album";
+    request.description = "/work/album.json";
+    request.force = force;
+    std::ostringstream out, err;
+    const int status = import_folder(request, fs, out, err);
+    return {status, out.str(), err.str()};
+  }
+
+  std::map<std::string, std::string> files_under(const std::string& folder) const {
+    std::map<std::string, std::string> under;
+    for (const std::string& p : files.paths_under(folder)) {
+      const auto f = files.files.find(p);
+      under[p] = f == files.files.end() ? "(not a file)" : f->second;
+    }
+    return under;
+  }
+};
+
+// Everything import makes lies beside the description; no call that writes, moves or removes
+// names anything in FOLDER, which keeps every byte.
+TEST(FolderImportInMemory, WritesOnlyBesideTheDescriptionNeverInFolder) {
+  MemoryTree t;
+  const auto album = t.files_under("/album");
+  const ImportRun r = t.run(t.files);
+  ASSERT_EQ(r.status, projectfile_exit::kDone) << r.err;
+  EXPECT_EQ(t.files_under("/album"), album);
+  for (const std::string& call : t.files.calls) {
+    if (call.rfind("open_read ", 0) == 0) continue;
+    EXPECT_EQ(call.find(" /album"), std::string::npos) << call;
+  }
+  EXPECT_NE(r.err.find("\"/album/01 Birds/up\": a link back to \"/album\", which it lies in; "
+                       "not followed"),
+            std::string::npos)
+      << r.err;
+  std::vector<std::string> made;
+  for (const auto& [path, bytes] : t.files_under("/work")) made.push_back(path);
+  EXPECT_EQ(made, (std::vector<std::string>{
+                      "/work/album.json", "/work/documents", "/work/documents/AGAIN.TXT",
+                      "/work/icons", "/work/icons/GULL.PCC", "/work/icons/ROBIN.PCC",
+                      "/work/pictures", "/work/pictures/GULL.PCX", "/work/pictures/ROBIN.PCX"}));
+  EXPECT_EQ(t.files.files["/work/pictures/GULL.PCX"], t.files.files["/album/01 Birds/gull.pcx"]);
+  // The document reached twice (first through the link, in name order) is converted once, and
+  // both items show it.
+  const ParsedDescription parsed = parse_description(t.files.files["/work/album.json"]);
+  ASSERT_TRUE(parsed.errors.empty()) << parsed.errors[0];
+  size_t notes = 0;
+  for (const ViewableRecord& v : parsed.description.viewable_items) {
+    notes += v.pathname == "documents/AGAIN.TXT";
+  }
+  EXPECT_EQ(notes, 2u);
+}
+
+// A write that fails, whichever it is, leaves the folder of the description as it was: no
+// description, no half-written picture, no staging folder; with --force, what was there stays.
+TEST(FolderImportInMemory, AFailedWriteLeavesNothingHalfWritten) {
+  for (const bool force : {false, true}) {
+    size_t writes = 0;
+    {
+      MemoryTree t;
+      qz::testing::FailingWriteFileSystem counting(t.files, 0);
+      ASSERT_EQ(t.run(counting, force).status, projectfile_exit::kDone);
+      writes = counting.writes_seen();
+    }
+    ASSERT_GT(writes, 0u);
+    for (size_t fail_at = 1; fail_at <= writes; ++fail_at) {
+      MemoryTree t;
+      if (force) {
+        t.files.folders.insert("/work/pictures");
+        t.files.files["/work/pictures/OLD.PCX"] = "an earlier picture";
+        t.files.files["/work/album.json"] = "{}";
+      }
+      const auto before = t.files_under("/work");
+      qz::testing::FailingWriteFileSystem failing(t.files, fail_at);
+      const ImportRun r = t.run(failing, force);
+      EXPECT_EQ(r.status, projectfile_exit::kBadData) << "write " << fail_at;
+      EXPECT_NE(r.err.find("error writing /work/.qz-staging~"), std::string::npos)
+          << "write " << fail_at << "\n"
+          << r.err;
+      EXPECT_EQ(t.files_under("/work"), before) << "write " << fail_at;
+    }
+  }
+}
+
+// An entry that comes at its name while the others are moved into place ends the import: the
+// entries moved before it go back, and what came stays as it came.
+TEST(FolderImportInMemory, AMoveThatFindsItsNameTakenPutsTheEarlierOnesBack) {
+  MemoryTree t;
+  t.files.before_move = [&t](const std::string&, const std::string& to) {
+    if (to == "/work/documents") t.files.files["/work/documents"] = "came meanwhile";
+  };
+  const ImportRun r = t.run(t.files);
+  EXPECT_EQ(r.status, projectfile_exit::kBadData);
+  EXPECT_NE(r.err.find("can't put /work/documents in place: File exists"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(t.files_under("/work"),
+            (std::map<std::string, std::string>{{"/work/documents", "came meanwhile"}}));
 }
 
 }  // namespace

@@ -1,75 +1,63 @@
 #include "tools/projectfile/output_folders.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "common/process_number_name.h"
 #include "common/signal_cleanup.h"
-#include "common/write_all.h"
 
 namespace qz::projectfile {
-namespace {
 
-std::string reason() { return std::strerror(errno); }
-
-}  // namespace
-
-bool nothing_at(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
-}
-
-OutputFolders::OutputFolders(std::string folder) : folder_(std::move(folder)) {
+OutputFolders::OutputFolders(FileSystem& fs, std::string folder)
+    : fs_(fs), folder_(std::move(folder)) {
   if (folder_.empty()) folder_ = ".";
 }
 
 OutputFolders::~OutputFolders() {
-  if (staging_.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(staging_, ec);  // never follows a link inside
+  if (!staging_.empty()) fs_.remove_tree(staging_);  // never follows a link inside
 }
 
 bool OutputFolders::begin(std::string& error) {
   const long pid = static_cast<long>(::getpid());
+  std::string why;
   for (int i = -1; i < 26; ++i) {
     const std::string name = folder_ + "/.qz-staging~" +
                              process_number_tag(pid, i < 0 ? '\0' : static_cast<char>('a' + i));
-    if (::mkdir(name.c_str(), 0777) == 0) {
+    if (fs_.make_folder(name, why)) {
       staging_ = name;
       return true;
     }
-    if (errno != EEXIST) break;
+    if (fs_.standing(name) == Standing::kNothing) break;  // not taken: it cannot be made
   }
-  error = "can't create a staging folder in " + folder_ + ": " + reason();
+  error = "can't create a staging folder in " + folder_ + ": " + why;
   return false;
 }
 
 bool OutputFolders::make_folder(const std::string& relative, std::string& error) {
   const std::string path = staging_ + "/" + relative;
-  if (::mkdir(path.c_str(), 0777) == 0) return true;
-  error = "can't create " + path + ": " + reason();
+  std::string why;
+  if (fs_.make_folder(path, why)) return true;
+  error = "can't create " + path + ": " + why;
   return false;
 }
 
 bool OutputFolders::write_file(const std::string& relative, const std::string& bytes,
                                std::string& error) {
   const std::string path = staging_ + "/" + relative;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = "can't create " + path + ": " + reason();
+  errno = 0;
+  const auto file = fs_.create_new_file(path, "");
+  if (!file) {
+    error = "can't create " + path + ": " + std::strerror(errno != 0 ? errno : EEXIST);
     return false;
   }
-  const bool written = write_all(fd, bytes.data(), bytes.size());
+  // The file layer keeps the system's reason of a failed write in errno.
+  const bool written = file->write(bytes.data(), bytes.size());
   const int saved = errno;
-  if (::close(fd) != 0 || !written) {
-    errno = written ? errno : saved;
-    error = "error writing " + path + ": " + reason();
+  if (!file->close() || !written) {
+    const int reason = written ? errno : saved;
+    error = "error writing " + path + ": " + std::strerror(reason != 0 ? reason : EIO);
     return false;
   }
   return true;
@@ -82,12 +70,13 @@ bool OutputFolders::put_in_place(const std::vector<std::string>& entries, bool r
     bool exchanged;
   };
   std::vector<Moved> moved;
-  const auto undo = [&moved]() {
+  std::string why;
+  const auto undo = [this, &moved, &why]() {
     for (auto m = moved.rbegin(); m != moved.rend(); ++m) {
       if (m->exchanged) {
-        ::renameat2(AT_FDCWD, m->staged.c_str(), AT_FDCWD, m->target.c_str(), RENAME_EXCHANGE);
+        fs_.move(m->staged, m->target, MoveForm::kExchange, why);
       } else {
-        ::renameat2(AT_FDCWD, m->target.c_str(), AT_FDCWD, m->staged.c_str(), RENAME_NOREPLACE);
+        fs_.move(m->target, m->staged, MoveForm::kNoReplace, why);
       }
     }
   };
@@ -96,19 +85,18 @@ bool OutputFolders::put_in_place(const std::vector<std::string>& entries, bool r
   for (const std::string& entry : entries) {
     const std::string staged = staging_ + "/" + entry;
     const std::string target = folder_ + "/" + entry;
-    if (nothing_at(target)) {
-      if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    if (fs_.standing(target) == Standing::kNothing) {
+      if (fs_.move(staged, target, MoveForm::kNoReplace, why) == qz::Moved::kMoved) {
         moved.push_back({staged, target, false});
         continue;
       }
     } else if (!replace) {
-      errno = EEXIST;
-    } else if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) ==
-               0) {
+      why = std::strerror(EEXIST);
+    } else if (fs_.move(staged, target, MoveForm::kExchange, why) == qz::Moved::kMoved) {
       moved.push_back({staged, target, true});
       continue;
     }
-    error = "can't put " + target + " in place: " + reason();
+    error = "can't put " + target + " in place: " + why;
     undo();
     return false;
   }

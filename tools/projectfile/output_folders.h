@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "common/file_system.h"
+
 // What `import` and `new` write into a folder (a description and its pictures/, icons/ and
 // documents/), written whole: everything is made first in a staging folder of its own inside
 // that folder, `.qz-staging~NNNNNN` (six characters from the process number), and only when
@@ -16,8 +18,8 @@ namespace qz::projectfile {
 
 class OutputFolders {
  public:
-  // `folder` is where the entries go; it must exist.
-  explicit OutputFolders(std::string folder);
+  // `folder` is where the entries go; it must exist. Files are reached through `fs`.
+  OutputFolders(FileSystem& fs, std::string folder);
   ~OutputFolders();
   OutputFolders(const OutputFolders&) = delete;
   OutputFolders& operator=(const OutputFolders&) = delete;
@@ -37,11 +39,9 @@ class OutputFolders {
   const std::string& staging() const { return staging_; }
 
  private:
+  FileSystem& fs_;
   std::string folder_;
   std::string staging_;
 };
-
-// True when nothing (no file, folder or link) stands at the path.
-bool nothing_at(const std::string& path);
 
 }  // namespace qz::projectfile

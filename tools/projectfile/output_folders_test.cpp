@@ -29,7 +29,7 @@ void stage(OutputFolders& out, const std::string& tag) {
 TEST(OutputFolders, PutsNewEntriesInPlaceAndLeavesNoStagingFolder) {
   TempDir dir;
   {
-    OutputFolders out(dir.path());
+    OutputFolders out(real_file_system(), dir.path());
     stage(out, "new");
     EXPECT_EQ(out.staging().rfind(dir.path() + "/.qz-staging~", 0), 0u) << out.staging();
     std::string error;
@@ -44,7 +44,7 @@ TEST(OutputFolders, RefusesAnEntryThatStandsThereAndPutsBackWhatItMoved) {
   TempDir dir;
   write_file(dir.file("pictures"), "a file of the author's");
   {
-    OutputFolders out(dir.path());
+    OutputFolders out(real_file_system(), dir.path());
     stage(out, "new");
     std::string error;
     EXPECT_FALSE(out.put_in_place({"d.json", "pictures"}, false, error));
@@ -61,7 +61,7 @@ TEST(OutputFolders, ReplacesEntriesWhenAskedWithoutWritingThroughLinks) {
   write_file(dir.file("elsewhere.json"), "the link's target");
   fs::create_symlink("elsewhere.json", dir.file("d.json"));
   {
-    OutputFolders out(dir.path());
+    OutputFolders out(real_file_system(), dir.path());
     stage(out, "new");
     std::string error;
     ASSERT_TRUE(out.put_in_place({"d.json", "pictures"}, true, error)) << error;
@@ -78,7 +78,7 @@ TEST(OutputFolders, AFailedMovePutsEveryEarlierEntryBack) {
   TempDir dir;
   write_file(dir.file("d.json"), "old description");
   {
-    OutputFolders out(dir.path());
+    OutputFolders out(real_file_system(), dir.path());
     stage(out, "new");
     std::string error;
     // "documents" was never staged: its move fails after d.json was exchanged.
@@ -91,12 +91,12 @@ TEST(OutputFolders, AFailedMovePutsEveryEarlierEntryBack) {
 
 TEST(OutputFolders, AFileThatCannotBeMadeIsNamed) {
   TempDir dir;
-  OutputFolders out(dir.path());
+  OutputFolders out(real_file_system(), dir.path());
   std::string error;
   ASSERT_TRUE(out.begin(error)) << error;
   EXPECT_FALSE(out.write_file("no-such-folder/A.PCX", "x", error));
   EXPECT_NE(error.find("no-such-folder/A.PCX"), std::string::npos) << error;
-  OutputFolders nowhere(dir.file("missing"));
+  OutputFolders nowhere(real_file_system(), dir.file("missing"));
   EXPECT_FALSE(nowhere.begin(error));
   EXPECT_NE(error.find(dir.file("missing")), std::string::npos) << error;
 }

@@ -23,6 +23,8 @@ class ProgramRunner {
   // `folder`, and waits for it to end.
   virtual ProgramRun run(const std::string& program, const std::vector<std::string>& argv,
                          const std::string& folder) = 0;
+  // Whether `program` names a file this user may run; by default asks the machine.
+  virtual bool can_run(const std::string& program);
 };
 
 ProgramRunner& real_program_runner();

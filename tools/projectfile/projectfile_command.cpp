@@ -386,8 +386,8 @@ int run_projectfile(const std::vector<std::string>& args, FileSystem& fs, FileRe
   }
   if (!args.empty() && args[0] == "build") return build(args, fs, replacer, runner, out, err);
   if (!args.empty() && args[0] == "serve") return serve(args, fs, replacer, runner, out, err);
-  if (!args.empty() && args[0] == "new") return run_new_command(args, out, err);
-  if (!args.empty() && args[0] == "import") return run_import_command(args, out, err);
+  if (!args.empty() && args[0] == "new") return run_new_command(args, fs, out, err);
+  if (!args.empty() && args[0] == "import") return run_import_command(args, fs, out, err);
   if (!args.empty() && args[0] == "pack") {
     std::vector<std::string> operands;
     bool strict = false;

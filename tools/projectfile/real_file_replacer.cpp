@@ -6,39 +6,12 @@
 #include <cstdio>
 
 #include "common/dos_name.h"
+#include "common/file_system.h"
 #include "common/name_beside.h"
-#include "common/write_all.h"
 #include "tools/projectfile/file_replacer.h"
 
 namespace qz::projectfile {
 namespace {
-
-// Copies the file into a new file of the given name; false when either fails.
-bool copy_file(const std::string& from, const std::string& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  struct stat st;
-  const mode_t mode = ::fstat(in, &st) == 0 ? (st.st_mode & 07777) : 0666;
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
-  bool ok = true;
-  char buf[1 << 14];
-  for (;;) {
-    const ssize_t got = ::read(in, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) ok = false;
-    if (got <= 0) break;
-    ok = write_all(out, buf, static_cast<size_t>(got));
-    if (!ok) break;
-  }
-  ::close(in);
-  if (::close(out) != 0) ok = false;
-  if (!ok) ::unlink(to.c_str());
-  return ok;
-}
 
 // Keeps the present content of an existing target under a new name beside it, so that it can
 // be put back; a hard link when the file system allows one, else a copy. `backup` stays empty
@@ -50,7 +23,7 @@ bool keep_backup(const std::string& target, std::string& backup) {
   const size_t name_max = folder_name_max(target);
   for (int n = 1; n < 1000; ++n) {
     const std::string name = name_beside(target, ".old" + std::to_string(n), name_max);
-    if (::link(target.c_str(), name.c_str()) == 0 || copy_file(target, name)) {
+    if (::link(target.c_str(), name.c_str()) == 0 || real_file_system().copy_file(target, name)) {
       backup = name;
       return true;
     }

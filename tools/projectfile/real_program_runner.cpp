@@ -103,6 +103,10 @@ std::string own_program_folder() {
   return slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
 }
 
+bool ProgramRunner::can_run(const std::string& program) {
+  return ::access(program.c_str(), X_OK) == 0;
+}
+
 ProgramRunner& real_program_runner() {
   static PosixProgramRunner runner;
   return runner;

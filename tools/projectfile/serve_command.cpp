@@ -92,15 +92,14 @@ std::string private_folder() {
   return name;
 }
 
-// The folders whose changes make a rebuild: the description's (or the project's), the
-// templates', and those of every picture, icon and document the description names as far as
-// it can be read now.
+}  // namespace
+
 std::set<std::string> folders_to_watch(const ServeRequest& request, FileSystem& fs) {
   std::set<std::string> folders;
-  const auto add = [&folders](const stdfs::path& folder) {
-    std::error_code ec;
-    const stdfs::path real = stdfs::weakly_canonical(stdfs::absolute(folder, ec), ec);
-    if (!ec && stdfs::is_directory(real, ec)) folders.insert(real.string());
+  const auto add = [&folders, &fs](const stdfs::path& folder) {
+    if (folder.empty()) return;
+    const std::string real = fs.full_path(folder.string());
+    if (fs.standing(real, true) == Standing::kFolder) folders.insert(real);
   };
   const stdfs::path source(request.build.source);
   const stdfs::path folder = source.has_parent_path() ? source.parent_path() : stdfs::path(".");
@@ -128,6 +127,8 @@ std::set<std::string> folders_to_watch(const ServeRequest& request, FileSystem& 
   }
   return folders;
 }
+
+namespace {
 
 class Preview {
  public:
@@ -183,8 +184,8 @@ class Preview {
     const std::string page_file = build.outdir + "/index.html";
     const bool read = status == projectfile_exit::kDone &&
                       read_whole_file(fs_, page_file, kAnySize, page) == WholeFile::kRead;
-    ::unlink(page_file.c_str());
-    ::rmdir(build.outdir.c_str());
+    fs_.remove_file(page_file);
+    fs_.remove_folder(build.outdir);
     // What the build said, but for the words about the preview's own folder.
     std::string said;
     std::istringstream told(messages.str());

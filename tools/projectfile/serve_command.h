@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "common/file_system.h"
@@ -26,5 +27,10 @@ struct ServeRequest {
 // once it serves, only a signal ends it.
 int serve_preview(const ServeRequest& request, FileSystem& fs, FileReplacer& replacer,
                   ProgramRunner& runner, std::ostream& out, std::ostream& err);
+
+// The folders whose changes make a rebuild, as full paths: the description's (or the
+// project's), the templates', and those of every picture, icon and document the description
+// names as far as it can be read now (the folder a name lies in, found as DOS would).
+std::set<std::string> folders_to_watch(const ServeRequest& request, FileSystem& fs);
 
 }  // namespace qz::projectfile

@@ -1,7 +1,5 @@
 #include "tools/projectfile/starter_project.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -229,18 +227,10 @@ AuthoredDescription starter_description(const std::string& name) {
 }
 
 // Whether a folder holds nothing but "." and "..".
-bool is_empty_folder(const std::string& path) {
-  DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr) return false;
-  bool empty = true;
-  while (const dirent* e = ::readdir(dir)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-      empty = false;
-      break;
-    }
-  }
-  ::closedir(dir);
-  return empty;
+bool is_empty_folder(FileSystem& fs, const std::string& path) {
+  std::vector<std::string> names;
+  std::string why;
+  return fs.list_folder(path, names, why) && names.empty();
 }
 
 std::string quoted(const std::string& path) {
@@ -271,7 +261,7 @@ std::string suggested_outdir(const std::string& dir, const std::string& name) {
   return (given.parent_path() / (name + "-page")).string();
 }
 
-int make(const std::string& dir, std::ostream& out, std::ostream& err) {
+int make(FileSystem& fs, const std::string& dir, std::ostream& out, std::ostream& err) {
   const auto refuse = [&err](const std::string& message) {
     err << "projectfile: new: " << message << "\n";
     err.flush();
@@ -283,17 +273,17 @@ int make(const std::string& dir, std::ostream& out, std::ostream& err) {
     return projectfile_exit::kBadData;
   };
   if (dir.empty()) return refuse("DIR is empty");
-  struct stat st;
   bool made_dir = false;
-  if (::stat(dir.c_str(), &st) == 0) {
-    if (!S_ISDIR(st.st_mode)) return refuse(quoted(dir) + " is there and is not a folder");
-    if (!is_empty_folder(dir)) {
+  std::string why;
+  if (const Standing at = fs.standing(dir, true); at != Standing::kNothing) {
+    if (at != Standing::kFolder) return refuse(quoted(dir) + " is there and is not a folder");
+    if (!is_empty_folder(fs, dir)) {
       return refuse(quoted(dir) + " is not empty; new makes a project in a new or empty folder");
     }
-  } else if (!nothing_at(dir)) {
+  } else if (fs.standing(dir) != Standing::kNothing) {
     return refuse(quoted(dir) + " is a link that leads to no folder");
-  } else if (::mkdir(dir.c_str(), 0777) != 0) {
-    return failed("can't create " + quoted(dir) + ": " + std::strerror(errno));
+  } else if (!fs.make_folder(dir, why)) {
+    return failed("can't create " + quoted(dir) + ": " + why);
   } else {
     made_dir = true;
   }
@@ -301,7 +291,7 @@ int make(const std::string& dir, std::ostream& out, std::ostream& err) {
   const std::string name = project_name(dir);
   int status = projectfile_exit::kDone;
   {
-    OutputFolders output(dir);
+    OutputFolders output(fs, dir);
     std::string error;
     bool ok = output.begin(error) && output.make_folder("pictures", error) &&
               output.make_folder("icons", error) && output.make_folder("documents", error);
@@ -313,7 +303,7 @@ int make(const std::string& dir, std::ostream& out, std::ostream& err) {
     if (!ok) status = error.empty() ? projectfile_exit::kBadData : failed(error);
   }
   if (status != projectfile_exit::kDone) {
-    if (made_dir) ::rmdir(dir.c_str());
+    if (made_dir) fs.remove_folder(dir);
     return status;
   }
   const std::string description = (stdfs::path(dir) / (name + ".json")).string();
@@ -349,7 +339,8 @@ std::vector<StarterFile> starter_files(const std::string& name) {
   };
 }
 
-int run_new_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run_new_command(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
+                    std::ostream& err) {
   std::vector<std::string> operands;
   bool options_end = false;
   for (size_t i = 1; i < args.size(); ++i) {
@@ -362,12 +353,13 @@ int run_new_command(const std::vector<std::string>& args, std::ostream& out, std
     }
   }
   if (operands.size() != 1) return command_line_error(err, "new needs DIR");
-  return make_starter_project(operands[0], out, err);
+  return make_starter_project(fs, operands[0], out, err);
 }
 
-int make_starter_project(const std::string& dir, std::ostream& out, std::ostream& err) {
+int make_starter_project(FileSystem& fs, const std::string& dir, std::ostream& out,
+                         std::ostream& err) {
   const BuildInterrupts interrupts;
-  const int status = make(dir, out, err);
+  const int status = make(fs, dir, out, err);
   if (status != projectfile_exit::kDone && BuildInterrupts::pending() != 0) {
     BuildInterrupts::end_by(BuildInterrupts::pending());
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_system.h"
 #include "tools/projectfile/pcx_picture.h"
 #include "tools/projectfile/project_description.h"
 
@@ -24,10 +25,12 @@ namespace qz::projectfile {
 // Returns the exit status: 0 made, 1 a DIR that stands and is not an empty folder, 2 a file or
 // folder that cannot be made. A signal that ends projectfile meanwhile removes what was made
 // and then ends it by that signal.
-int make_starter_project(const std::string& dir, std::ostream& out, std::ostream& err);
+int make_starter_project(FileSystem& fs, const std::string& dir, std::ostream& out,
+                         std::ostream& err);
 
 // The command line `new DIR` (args[0] is "new"); a wrong one is status 1.
-int run_new_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int run_new_command(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
+                    std::ostream& err);
 
 // The starter's files: the description (named for `name`) and the pictures, icons and
 // document, each by its path from the project's folder.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "common/testing/memory_file_system.h"
 #include "common/testing/temp_dir.h"
 #include "tools/projectfile/application_checks.h"
 #include "tools/projectfile/description_parser.h"
@@ -27,7 +28,7 @@ struct NewRun {
 
 NewRun run_new(const std::vector<std::string>& args) {
   std::ostringstream out, err;
-  const int status = run_new_command(args, out, err);
+  const int status = run_new_command(args, real_file_system(), out, err);
   return {status, out.str(), err.str()};
 }
 
@@ -56,7 +57,7 @@ TEST(StarterProject, DescribesOnlyFilesItMakesAndGivesNoWarning) {
   // Every picture and the document reach the page: nothing is left out of it.
   const PageResources resources = page_resources(
       d, project, [](const std::string& name, size_t limit, std::vector<uint8_t>& bytes) {
-        return read_data_file(name, limit, bytes);
+        return read_data_file(real_file_system(), name, limit, bytes);
       });
   EXPECT_TRUE(resources.notes.empty()) << resources.notes[0];
   EXPECT_EQ(resources.pictures, 7u);  // two pictures and five icons
@@ -137,6 +138,44 @@ TEST(StarterProject, WritesTheDocumentInCodePage437) {
   EXPECT_EQ(text.find('\n', 0), text.find("\r\n", 0) + 1);
   const ParsedDescription parsed = parse_description(read_file(dir.file("Möwe/Möwe.json")));
   EXPECT_TRUE(parsed.errors.empty());
+}
+
+// A write that fails, whichever it is, leaves no file of the project: a DIR that new made
+// goes again, an empty DIR that stood stays empty.
+TEST(StarterProjectInMemory, AFailedWriteLeavesNothingOfTheProject) {
+  for (const bool dir_stands : {false, true}) {
+    const auto fresh = [dir_stands] {
+      qz::testing::MemoryFileSystem files;
+      files.folders = {"/work"};
+      if (dir_stands) files.folders.insert("/work/harbour");
+      return files;
+    };
+    size_t writes = 0;
+    {
+      qz::testing::MemoryFileSystem files = fresh();
+      qz::testing::FailingWriteFileSystem counting(files, 0);
+      std::ostringstream out, err;
+      ASSERT_EQ(make_starter_project(counting, "/work/harbour", out, err), projectfile_exit::kDone)
+          << err.str();
+      writes = counting.writes_seen();
+      EXPECT_EQ(files.folders.count("/work/harbour/pictures"), 1u);
+    }
+    for (size_t fail_at = 1; fail_at <= writes; ++fail_at) {
+      qz::testing::MemoryFileSystem files = fresh();
+      qz::testing::FailingWriteFileSystem failing(files, fail_at);
+      std::ostringstream out, err;
+      EXPECT_EQ(make_starter_project(failing, "/work/harbour", out, err),
+                projectfile_exit::kBadData)
+          << "write " << fail_at;
+      EXPECT_NE(err.str().find("projectfile: new: error writing /work/harbour/.qz-staging~"),
+                std::string::npos)
+          << err.str();
+      EXPECT_EQ(files.paths_under("/work"),
+                dir_stands ? std::vector<std::string>{"/work/harbour"} : std::vector<std::string>{})
+          << "write " << fail_at;
+      EXPECT_TRUE(files.files.empty()) << "write " << fail_at;
+    }
+  }
 }
 
 }  // namespace

@@ -6,12 +6,13 @@
 #include "common/file_system.h"
 
 // Reads a whole file that projectfile was named (a description, a project file, an index, the
-// page the generator wrote) through the file layer. Only a regular file is read, and opening it
-// never blocks: a FIFO, a device or a folder is refused before anything is read, as is a file
-// larger than the limit the caller gives.
+// page the generator wrote) through the file layer's read_whole(). Only a regular file is read,
+// and opening it never blocks: a FIFO, a device or a folder is refused before anything is read,
+// as is a file larger than the limit the caller gives; a link that leads nowhere is no regular
+// file.
 namespace qz::projectfile {
 
-enum class WholeFile { kRead, kNotFound, kNotARegularFile, kTooLarge };
+using WholeFile = WholeRead;
 
 // No bound on the size.
 inline constexpr uint64_t kAnySize = UINT64_MAX;
@@ -22,7 +23,8 @@ WholeFile read_whole_file(FileSystem& fs, const std::string& name, uint64_t limi
                           std::string& bytes);
 
 // The message of a file that could not be read: "can't open NAME", "NAME is not a regular
-// file (or not readable)", "NAME is larger than 64 MiB".
+// file (or not readable)" (also for one that cannot be read whole), "NAME is larger than 64
+// MiB".
 std::string whole_file_fault(const std::string& name, WholeFile result, uint64_t limit);
 
 }  // namespace qz::projectfile
