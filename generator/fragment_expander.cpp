@@ -1,6 +1,7 @@
 #include "generator/fragment_expander.h"
 
 #include "common/text_file.h"
+#include "generator/dos_text.h"
 #include "generator/endings.h"
 #include "generator/format_real.h"
 #include "generator/icon_size.h"
@@ -44,8 +45,7 @@ uint16_t fill_number(const std::string& line) {
 // through the fatal pause.
 void write_main_output(const RunFiles& files, std::string_view text) {
   OutputState& output = files.output;
-  TextWriter writer(*output.main_output);
-  check_written(files.endings, writer.write(text), output.main_output_name);
+  check_written(files.endings, write_dos_text(*output.main_output, text), output.main_output_name);
   ++output.main_lines_written;
 }
 
@@ -117,7 +117,9 @@ void emit_line(const RunFiles& files, const std::string& finished) {
       return;
     }
     case '1':
-      if (finished.size() > kTextColumn) write_main_output(files, finished.substr(kTextColumn));
+      if (finished.size() > kTextColumn) {
+        write_main_output(files, std::string_view(finished).substr(kTextColumn));
+      }
       return;
     case '2':
       // Deferred to the screen side file; without one open (before the first screen or
@@ -131,10 +133,12 @@ void emit_line(const RunFiles& files, const std::string& finished) {
   }
 }
 
-// Expands one fragment line (without its line end). The control columns are those of the
-// line as read, before anything is appended.
-void expand_line(const RunFiles& files, const FragmentView& view, std::string line,
-                 IconSize& icon) {
+// Expands one fragment line (without its line end), built in `line`, whose room is kept from
+// one line to the next. The control columns are those of the line as read, before anything is
+// appended.
+void expand_line(const RunFiles& files, const FragmentView& view, const std::string& source,
+                 std::string& line, IconSize& icon) {
+  line.assign(source);
   const char code = column(line, kCodeColumn);
   char suffix = column(line, kSuffixColumn);
   char doubling = column(line, kDoublingColumn);
@@ -146,7 +150,7 @@ void expand_line(const RunFiles& files, const FragmentView& view, std::string li
       suffix = ' ';
       doubling = ' ';
     }
-    line += result.value;
+    line.append(result.value);
   }
   if (suffix != ' ') line += suffix;
   if (doubling != ' ') double_character(line, doubling);
@@ -182,7 +186,8 @@ void expand_fragment(const RunFiles& files, const FragmentView& view,
 
   // The icon measurement lives for this expansion only; before a ";" line it is 0 by 0.
   IconSize icon;
-  for (const std::string& line : known->second) expand_line(files, view, line, icon);
+  std::string line;
+  for (const std::string& source : known->second) expand_line(files, view, source, line, icon);
 }
 
 }  // namespace qz

@@ -1,62 +1,37 @@
 #include "generator/screen_side_file.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "common/project_files.h"
-#include "common/text_file.h"
+#include "generator/dos_text.h"
 #include "generator/endings.h"
 
 namespace qz {
 namespace {
 
-// Bytes in memory read as a file, for the text reader that reads the side file's pieces.
-class BytesReadFile : public ReadFile {
- public:
-  explicit BytesReadFile(std::string_view bytes) : bytes_(bytes) {}
-  size_t read(void* buf, size_t n) override {
-    const size_t take = std::min(n, bytes_.size() - pos_);
-    std::memcpy(buf, bytes_.data() + pos_, take);
-    pos_ += take;
-    return take;
+// Walks side file bytes as the side file is read back, piece by piece: a CR LF is one line
+// end ('\n'), a piece ends after its line end or at 79 characters, whichever comes first; a
+// last line without line end is a piece too. `take` receives each piece.
+template <class Take>
+void for_each_side_piece(std::string_view bytes, std::string& piece, Take take) {
+  size_t i = 0;
+  const size_t n = bytes.size();
+  while (i < n) {
+    piece.clear();
+    while (i < n && piece.size() < kSidePieceMax) {
+      char c = bytes[i++];
+      if (c == '\r' && i < n && bytes[i] == '\n') c = bytes[i++];
+      piece += c;
+      if (c == '\n') break;
+    }
+    take(piece);
   }
-  bool seek(uint64_t pos) override {
-    if (pos > bytes_.size()) return false;
-    pos_ = static_cast<size_t>(pos);
-    return true;
-  }
-  uint64_t tell() const override { return pos_; }
-  uint64_t size() override { return bytes_.size(); }
-
- private:
-  std::string_view bytes_;
-  size_t pos_ = 0;
-};
-
-// Passes every write on to the side file and keeps the same bytes in memory.
-class KeepingWriter : public WriteFile {
- public:
-  KeepingWriter(WriteFile& file, std::string& kept) : file_(file), kept_(kept) {}
-  bool write(const void* buf, size_t n) override {
-    kept_.append(static_cast<const char*>(buf), n);
-    return file_.write(buf, n);
-  }
-  bool close() override { return file_.close(); }
-  bool commit() override { return file_.commit(); }
-
- private:
-  WriteFile& file_;
-  std::string& kept_;
-};
+}
 
 }  // namespace
 
 std::vector<std::string> side_file_pieces(std::string_view bytes) {
-  BytesReadFile file(bytes);
-  TextReader reader(file);
   std::vector<std::string> pieces;
   std::string piece;
-  while (reader.read_piece(piece, kSidePieceMax)) pieces.push_back(piece);
+  for_each_side_piece(bytes, piece, [&](const std::string& p) { pieces.push_back(p); });
   return pieces;
 }
 
@@ -73,9 +48,12 @@ void open_screen_side_file(const RunFiles& files) {
 
 void write_screen_side_file(const RunFiles& files, std::string_view text) {
   OutputState& output = files.output;
-  KeepingWriter keeping(*output.side_file, output.side_file_bytes);
-  TextWriter writer(keeping);
-  check_written(files.endings, writer.write(text), output.side_file_path);
+  // The bytes as the file holds them, kept in memory too.
+  thread_local std::string converted;
+  to_dos_text(text, converted);
+  output.side_file_bytes.append(converted);
+  check_written(files.endings, output.side_file->write(converted.data(), converted.size()),
+                output.side_file_path);
 }
 
 void append_screen_side_file(const RunFiles& files) {
@@ -98,11 +76,12 @@ void append_screen_side_file(const RunFiles& files) {
                 << " for reading\n\n";
     enter_fatal_pause(endings);
   }
-  TextWriter writer(*output.main_output);
-  for (const std::string& piece : side_file_pieces(written)) {
-    check_written(endings, writer.write(piece), output.main_output_name);
+  WriteFile& main_output = *output.main_output;
+  std::string piece;
+  for_each_side_piece(written, piece, [&](const std::string& p) {
+    check_written(endings, write_dos_text(main_output, p), output.main_output_name);
     ++output.main_lines_written;
-  }
+  });
 }
 
 }  // namespace qz
