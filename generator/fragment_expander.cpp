@@ -104,9 +104,12 @@ CodeResult code_value(const RunFiles& files, const FragmentView& view, char code
 
 namespace {
 
-// Acts on column 1 of a finished line (its line end included).
-void emit_line(const RunFiles& files, const std::string& finished) {
+// Acts on column 1 of a finished line (its line end included). `as_held` tells that the line
+// already holds its text as a text file holds it: no '\n' but its line end, written CR LF.
+void emit_line(const RunFiles& files, const std::string& finished, bool as_held) {
   OutputState& output = files.output;
+  // The length of the line with its line end counted as one character.
+  const size_t length = as_held ? finished.size() - 1 : finished.size();
   switch (finished[kKindColumn]) {
     case '0': {
       // Fill directive: empty lines up to the next multiple of its number. A number of 0
@@ -117,15 +120,27 @@ void emit_line(const RunFiles& files, const std::string& finished) {
       return;
     }
     case '1':
-      if (finished.size() > kTextColumn) {
-        write_main_output(files, std::string_view(finished).substr(kTextColumn));
+      if (length > kTextColumn) {
+        const std::string_view text = std::string_view(finished).substr(kTextColumn);
+        if (as_held) {
+          check_written(files.endings, output.main_output->write(text.data(), text.size()),
+                        output.main_output_name);
+          ++output.main_lines_written;
+        } else {
+          write_main_output(files, text);
+        }
       }
       return;
     case '2':
       // Deferred to the screen side file; without one open (before the first screen or
       // after its append) the line has nowhere to go and is discarded.
-      if (finished.size() > kTextColumn && output.side_file) {
-        write_screen_side_file(files, std::string_view(finished).substr(kTextColumn));
+      if (length > kTextColumn && output.side_file) {
+        const std::string_view text = std::string_view(finished).substr(kTextColumn);
+        if (as_held) {
+          write_screen_side_file_as_held(files, text);
+        } else {
+          write_screen_side_file(files, text);
+        }
       }
       return;
     default:
@@ -154,8 +169,11 @@ void expand_line(const RunFiles& files, const FragmentView& view, const std::str
   }
   if (suffix != ' ') line += suffix;
   if (doubling != ' ') double_character(line, doubling);
-  line += '\n';
-  emit_line(files, line);
+  // A line that holds no line end of its own (as nearly every one does) gets its CR LF here
+  // and is written as it stands.
+  const bool as_held = line.find('\n') == std::string::npos;
+  line += as_held ? "\r\n" : "\n";
+  emit_line(files, line, as_held);
 }
 
 }  // namespace

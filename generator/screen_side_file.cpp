@@ -47,12 +47,15 @@ void open_screen_side_file(const RunFiles& files) {
 }
 
 void write_screen_side_file(const RunFiles& files, std::string_view text) {
-  OutputState& output = files.output;
-  // The bytes as the file holds them, kept in memory too.
   thread_local std::string converted;
   to_dos_text(text, converted);
-  output.side_file_bytes.append(converted);
-  check_written(files.endings, output.side_file->write(converted.data(), converted.size()),
+  write_screen_side_file_as_held(files, converted);
+}
+
+void write_screen_side_file_as_held(const RunFiles& files, std::string_view bytes) {
+  OutputState& output = files.output;
+  output.side_file_bytes.append(bytes);
+  check_written(files.endings, output.side_file->write(bytes.data(), bytes.size()),
                 output.side_file_path);
 }
 

@@ -1,5 +1,7 @@
 #include "generator/substitution_codes.h"
 
+#include <utility>
+
 #include "generator/format_real.h"
 #include "generator/row_metrics.h"
 
@@ -257,14 +259,15 @@ std::optional<CodeResult> settings_code(char code, const Settings& s) {
 
 CodeResult looked_up_value(char code, const FragmentView& view, const IconSize& icon) {
   const Settings& settings = view.setup.settings;
-  if (auto v = counter_code(code, view.screen_number, view.plan, view.cursor)) return *v;
-  if (auto v = geometry_code(code, view.plan, view.cursor, view.setup.geometry, icon)) return *v;
-  if (auto v = document_code(code, view.document)) return *v;
+  if (auto v = counter_code(code, view.screen_number, view.plan, view.cursor)) return std::move(*v);
+  if (auto v = geometry_code(code, view.plan, view.cursor, view.setup.geometry, icon))
+    return std::move(*v);
+  if (auto v = document_code(code, view.document)) return std::move(*v);
   if (auto v = hierarchy_code(code, view.item.hierarchy, settings, view.document.emitted)) {
-    return *v;
+    return std::move(*v);
   }
-  if (auto v = viewable_code(code, view.item.viewable)) return *v;
-  if (auto v = settings_code(code, settings)) return *v;
+  if (auto v = viewable_code(code, view.item.viewable)) return std::move(*v);
+  if (auto v = settings_code(code, settings)) return std::move(*v);
   return value("");
 }
 
