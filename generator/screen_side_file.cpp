@@ -8,30 +8,44 @@ namespace qz {
 namespace {
 
 // Walks side file bytes as the side file is read back, piece by piece: a CR LF is one line
-// end ('\n'), a piece ends after its line end or at 79 characters, whichever comes first; a
-// last line without line end is a piece too. `take` receives each piece.
+// end, a piece ends after its line end or at 79 characters (a CR LF counted as one),
+// whichever comes first; a last line without line end is a piece too. `take` receives each
+// piece as the bytes it spans in the file: a piece read back is those bytes with a CR LF at
+// their end read as '\n'.
 template <class Take>
-void for_each_side_piece(std::string_view bytes, std::string& piece, Take take) {
+void for_each_side_piece(std::string_view bytes, Take take) {
   size_t i = 0;
   const size_t n = bytes.size();
   while (i < n) {
-    piece.clear();
-    while (i < n && piece.size() < kSidePieceMax) {
-      char c = bytes[i++];
-      if (c == '\r' && i < n && bytes[i] == '\n') c = bytes[i++];
-      piece += c;
+    const size_t start = i;
+    for (size_t count = 0; i < n && count < kSidePieceMax; ++count) {
+      const char c = bytes[i++];
+      if (c == '\r' && i < n && bytes[i] == '\n') {
+        ++i;
+        break;
+      }
       if (c == '\n') break;
     }
-    take(piece);
+    take(bytes.substr(start, i - start));
   }
+}
+
+// Whether the bytes of a piece end in CR LF.
+bool ends_in_cr_lf(std::string_view raw) {
+  return raw.size() >= 2 && raw[raw.size() - 2] == '\r' && raw.back() == '\n';
 }
 
 }  // namespace
 
 std::vector<std::string> side_file_pieces(std::string_view bytes) {
   std::vector<std::string> pieces;
-  std::string piece;
-  for_each_side_piece(bytes, piece, [&](const std::string& p) { pieces.push_back(p); });
+  for_each_side_piece(bytes, [&](std::string_view raw) {
+    if (ends_in_cr_lf(raw)) {
+      pieces.emplace_back(raw.substr(0, raw.size() - 2)).push_back('\n');
+    } else {
+      pieces.emplace_back(raw);
+    }
+  });
   return pieces;
 }
 
@@ -79,10 +93,15 @@ void append_screen_side_file(const RunFiles& files) {
                 << " for reading\n\n";
     enter_fatal_pause(endings);
   }
+  // A piece is written as a text file holds it: a piece that ends in CR LF, or has no line
+  // end, is written as the bytes it spans (it holds no other line end); a LF alone, which
+  // the side file never holds as this run writes it, still becomes CR LF.
   WriteFile& main_output = *output.main_output;
-  std::string piece;
-  for_each_side_piece(written, piece, [&](const std::string& p) {
-    check_written(endings, write_dos_text(main_output, p), output.main_output_name);
+  for_each_side_piece(written, [&](std::string_view raw) {
+    const bool as_held = ends_in_cr_lf(raw) || raw.back() != '\n';
+    const bool ok =
+        as_held ? main_output.write(raw.data(), raw.size()) : write_dos_text(main_output, raw);
+    check_written(endings, ok, output.main_output_name);
     ++output.main_lines_written;
   });
 }
