@@ -181,8 +181,8 @@ void expand_line(const RunFiles& files, const FragmentView& view, const std::str
 void expand_fragment(const RunFiles& files, const FragmentView& view,
                      const std::string& fragment_name) {
   FragmentLines& read_before = files.fragment_lines;
-  auto known = read_before.find(fragment_name);
-  if (known == read_before.end()) {
+  const FragmentLines::Lines* known = read_before.find(fragment_name);
+  if (!known) {
     // The first expansion of the fragment opens and reads it; later ones take its lines as
     // read then.
     const std::string path = files.options.program_directory + fragment_name;
@@ -199,13 +199,13 @@ void expand_fragment(const RunFiles& files, const FragmentView& view,
       if (!line.empty() && line.back() == '\n') line.pop_back();
       lines.push_back(line);
     }
-    known = read_before.emplace(fragment_name, std::move(lines)).first;
+    known = &read_before.keep(fragment_name, std::move(lines));
   }
 
   // The icon measurement lives for this expansion only; before a ";" line it is 0 by 0.
   IconSize icon;
   std::string line;
-  for (const std::string& source : known->second) expand_line(files, view, source, line, icon);
+  for (const std::string& source : *known) expand_line(files, view, source, line, icon);
 }
 
 }  // namespace qz

@@ -142,6 +142,31 @@ TEST(FragmentExpander, FragmentIsReadAtItsFirstExpansionOnly) {
   EXPECT_EQ(fs.files[run.state().output.main_output_name], "row 0\r\nrow 0\r\nrow 0\r\n");
 }
 
+// Each fragment keeps its own lines, whatever its name: those numbered 1 to 19 and any other.
+TEST(FragmentExpander, EveryFragmentKeepsItsOwnLines) {
+  const char* const names[] = {"qzproto.f05", "qzproto.f15",  "qzproto.f00", "qzproto.f20",
+                               "qzproto.f5x", "qzproto.f051", "other.txt"};
+  testing::MemoryFileSystem fs;
+  FragmentRun run(fs);
+  const std::string dir = run.state().run.program_directory;
+  for (const char* name : names) fs.files[dir + name] = std::string("1   ") + name + "\r\n";
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const char* name : names) {
+      run.expand(name);
+      fs.files[dir + name] = "1   changed\r\n";
+    }
+  }
+  std::string expected;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const char* name : names) expected += std::string(name) + "\r\n";
+  }
+  for (const char* name : names) {
+    EXPECT_EQ(std::count(fs.calls.begin(), fs.calls.end(), "open_read " + dir + name), 1) << name;
+  }
+  run.state().output.main_output->close();
+  EXPECT_EQ(fs.files[run.state().output.main_output_name], expected);
+}
+
 TEST(FragmentExpander, FragmentFoundRegardlessOfCase) {
   FragmentRun run;
   testing::write_file(run.dir.file("prog/QZPROTO.F04"), "1   found\r\n");
