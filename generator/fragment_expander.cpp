@@ -1,5 +1,7 @@
 #include "generator/fragment_expander.h"
 
+#include <algorithm>
+
 #include "common/text_file.h"
 #include "generator/dos_text.h"
 #include "generator/endings.h"
@@ -66,40 +68,65 @@ float quoted_number(std::string& line) {
   return n;
 }
 
-CodeResult real_value(double v) {
-  return {CodeOutcome::kValue, format_real(static_cast<float>(v))};
+// What a code did to the line being built: its outcome, and where the value it appended
+// begins (the line's length when it appended none).
+struct Appended {
+  CodeOutcome outcome;
+  size_t value_at;
+};
+
+// The value of `code` appended to `line` (after the cut of "." and "0", or the rewrite of "K").
+Appended append_code_value(const RunFiles& files, const FragmentView& view, char code,
+                           std::string& line, IconSize& icon) {
+  const double columns = view.setup.geometry.text_columns;
+  switch (code) {
+    case ';': {
+      // The icon of the current item is measured for the codes "<", "=" and ">" of the lines
+      // that follow (which may complete its picture name, fill its label and add a line to the
+      // missing-icon report); the line gets the left edge of the slot, as with "(".
+      icon = measure_icon(files, view.setup, view.item);
+      const size_t at = line.size();
+      return {append_looked_up_value('(', view, icon, line), at};
+    }
+    case '.': {
+      const float n = quoted_number(line);
+      const size_t at = line.size();
+      line += format_real(static_cast<float>((static_cast<double>(n) * 2.0 + 1.0) / columns));
+      return {CodeOutcome::kValue, at};
+    }
+    case '0': {
+      const float n = quoted_number(line);
+      const float m = static_cast<float>(columns - static_cast<double>(n));
+      const size_t at = line.size();
+      line += format_real(static_cast<float>(static_cast<double>(m) * 2.0 / columns - 1.0));
+      return {CodeOutcome::kValue, at};
+    }
+    case 'K': {
+      const std::string& text = view.item.hierarchy.extra_text_2;
+      if (text.empty()) {
+        line.resize(std::min<size_t>(line.size(), 1));
+        line += kRewrittenLineTail;
+        return {CodeOutcome::kRewritten, line.size()};
+      }
+      const size_t at = line.size();
+      line += text;
+      return {CodeOutcome::kValue, at};
+    }
+    default: {
+      const size_t at = line.size();
+      return {append_looked_up_value(code, view, icon, line), at};
+    }
+  }
 }
 
 }  // namespace
 
 CodeResult code_value(const RunFiles& files, const FragmentView& view, char code, std::string& line,
                       IconSize& icon) {
-  const double columns = view.setup.geometry.text_columns;
-  switch (code) {
-    case ';':
-      // The icon of the current item is measured for the codes "<", "=" and ">" of the lines
-      // that follow (which may complete its picture name, fill its label and add a line to the
-      // missing-icon report); the line gets the left edge of the slot, as with "(".
-      icon = measure_icon(files, view.setup, view.item);
-      return looked_up_value('(', view, icon);
-    case '.': {
-      const float n = quoted_number(line);
-      return real_value((static_cast<double>(n) * 2.0 + 1.0) / columns);
-    }
-    case '0': {
-      const float n = quoted_number(line);
-      const float m = static_cast<float>(columns - static_cast<double>(n));
-      return real_value(static_cast<double>(m) * 2.0 / columns - 1.0);
-    }
-    case 'K': {
-      const std::string& text = view.item.hierarchy.extra_text_2;
-      if (!text.empty()) return {CodeOutcome::kValue, text};
-      line = line.substr(0, 1) + kRewrittenLineTail;
-      return {CodeOutcome::kRewritten, {}};
-    }
-    default:
-      return looked_up_value(code, view, icon);
-  }
+  const Appended appended = append_code_value(files, view, code, line, icon);
+  CodeResult result{appended.outcome, line.substr(appended.value_at)};
+  line.resize(appended.value_at);
+  return result;
 }
 
 namespace {
@@ -159,13 +186,12 @@ void expand_line(const RunFiles& files, const FragmentView& view, const std::str
   char doubling = column(line, kDoublingColumn);
 
   if (code != ' ') {
-    CodeResult result = code_value(files, view, code, line, icon);
-    if (result.outcome == CodeOutcome::kDropped) return;
-    if (result.outcome == CodeOutcome::kRewritten) {
+    const CodeOutcome outcome = append_code_value(files, view, code, line, icon).outcome;
+    if (outcome == CodeOutcome::kDropped) return;
+    if (outcome == CodeOutcome::kRewritten) {
       suffix = ' ';
       doubling = ' ';
     }
-    line.append(result.value);
   }
   if (suffix != ' ') line += suffix;
   if (doubling != ' ') double_character(line, doubling);
@@ -204,7 +230,7 @@ void expand_fragment(const RunFiles& files, const FragmentView& view,
 
   // The icon measurement lives for this expansion only; before a ";" line it is 0 by 0.
   IconSize icon;
-  std::string line;
+  thread_local std::string line;  // its room kept from one expansion to the next
   for (const std::string& source : *known) expand_line(files, view, source, line, icon);
 }
 

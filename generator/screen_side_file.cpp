@@ -77,8 +77,8 @@ void append_screen_side_file(const RunFiles& files) {
   OutputState& output = files.output;
   const Endings& endings = files.endings;
   // What the screen wrote, as the side file holds it once closed.
-  const std::string written = std::move(output.side_file_bytes);
-  output.side_file_bytes.clear();
+  std::string written;
+  written.swap(output.side_file_bytes);
 
   const bool closed = output.side_file->close();
   output.side_file.reset();
@@ -104,6 +104,9 @@ void append_screen_side_file(const RunFiles& files) {
     check_written(endings, ok, output.main_output_name);
     ++output.main_lines_written;
   });
+  // The room stays for the next screen's bytes.
+  written.clear();
+  output.side_file_bytes.swap(written);
 }
 
 }  // namespace qz
