@@ -68,22 +68,19 @@ char* put_text(char* out, const char* text) {
 
 }  // namespace
 
-std::string format_real(float value) {
-  if (std::isnan(value)) return "nan";
-  // Room for the sign, 39 digits of a whole number and the decimals, or the point and the
-  // zeros that lead the decimals of the smallest values (45 at most).
-  char text[64];
+size_t format_real(float value, char (&text)[kRealTextMax]) {
+  if (std::isnan(value)) return static_cast<size_t>(put_text(text, "nan") - text);
   char* end = text;
   // A negative zero is zero, written without a sign.
   if (value < 0) *end++ = '-';
-  if (std::isinf(value)) return std::string(text, put_text(end, "inf"));
+  if (std::isinf(value)) return static_cast<size_t>(put_text(end, "inf") - text);
 
   const Binary b = decompose(std::fabs(value));
-  if (b.m == 0) return "0.0000";
+  if (b.m == 0) return static_cast<size_t>(put_text(text, "0.0000") - text);
 
   if (b.e >= 0) {  // a whole number, of up to 39 digits
     end = put_decimal(end, Uint128{b.m} << b.e);
-    return std::string(text, put_text(end, ".0000"));
+    return static_cast<size_t>(put_text(end, ".0000") - text);
   }
 
   // The value is m / 2^k. Below 0.00001 (m * 10^5 < 2^k; always so from k = 42 on, as m is
@@ -92,7 +89,7 @@ std::string format_real(float value) {
   if (k >= 42 || (uint64_t{b.m} * 100000 >> k) == 0) {
     end = put_text(end, "0.");
     for (int zeros = first_significant_decimal(b.m, k) - 1; zeros > 0; --zeros) *end++ = '0';
-    return std::string(text, end);
+    return static_cast<size_t>(end - text);
   }
 
   // Four decimals, and one unit more when the rest is half a unit or more, in exact integer
@@ -108,7 +105,12 @@ std::string format_real(float value) {
   for (int i = 3, f = static_cast<int>(fraction); i >= 0; --i, f /= 10) {
     end[i] = static_cast<char>('0' + f % 10);
   }
-  return std::string(text, end + 4);
+  return static_cast<size_t>(end + 4 - text);
+}
+
+std::string format_real(float value) {
+  char text[kRealTextMax];
+  return std::string(text, format_real(value, text));
 }
 
 }  // namespace qz

@@ -68,6 +68,11 @@ float quoted_number(std::string& line) {
   return n;
 }
 
+void append_real(std::string& line, float v) {
+  char text[kRealTextMax];
+  line.append(text, format_real(v, text));
+}
+
 // What a code did to the line being built: its outcome, and where the value it appended
 // begins (the line's length when it appended none).
 struct Appended {
@@ -91,14 +96,14 @@ Appended append_code_value(const RunFiles& files, const FragmentView& view, char
     case '.': {
       const float n = quoted_number(line);
       const size_t at = line.size();
-      line += format_real(static_cast<float>((static_cast<double>(n) * 2.0 + 1.0) / columns));
+      append_real(line, static_cast<float>((static_cast<double>(n) * 2.0 + 1.0) / columns));
       return {CodeOutcome::kValue, at};
     }
     case '0': {
       const float n = quoted_number(line);
       const float m = static_cast<float>(columns - static_cast<double>(n));
       const size_t at = line.size();
-      line += format_real(static_cast<float>(static_cast<double>(m) * 2.0 / columns - 1.0));
+      append_real(line, static_cast<float>(static_cast<double>(m) * 2.0 / columns - 1.0));
       return {CodeOutcome::kValue, at};
     }
     case 'K': {

@@ -36,7 +36,10 @@ class Values {
     const auto written = std::to_chars(digits, digits + sizeof digits, n);
     return text(std::string_view(digits, static_cast<size_t>(written.ptr - digits)));
   }
-  Found real(double v) { return text(format_real(single(v))); }
+  Found real(double v) {
+    char digits[kRealTextMax];
+    return text(std::string_view(digits, format_real(single(v), digits)));
+  }
   Found character(char c) {
     out_ += c;
     return Found::kValue;
