@@ -190,19 +190,21 @@ void expand_line(const RunFiles& files, const FragmentView& view, const std::str
   char suffix = column(line, kSuffixColumn);
   char doubling = column(line, kDoublingColumn);
 
+  // A line read from a fragment holds no line end, nor do its suffix and doubling: only a
+  // value can bring one. A line without (as nearly every one is) gets its CR LF here and is
+  // written as it stands.
+  bool as_held = true;
   if (code != ' ') {
-    const CodeOutcome outcome = append_code_value(files, view, code, line, icon).outcome;
-    if (outcome == CodeOutcome::kDropped) return;
-    if (outcome == CodeOutcome::kRewritten) {
+    const Appended appended = append_code_value(files, view, code, line, icon);
+    if (appended.outcome == CodeOutcome::kDropped) return;
+    if (appended.outcome == CodeOutcome::kRewritten) {
       suffix = ' ';
       doubling = ' ';
     }
+    for (size_t i = appended.value_at; i < line.size() && as_held; ++i) as_held = line[i] != '\n';
   }
   if (suffix != ' ') line += suffix;
   if (doubling != ' ') double_character(line, doubling);
-  // A line that holds no line end of its own (as nearly every one does) gets its CR LF here
-  // and is written as it stands.
-  const bool as_held = line.find('\n') == std::string::npos;
   line += as_held ? "\r\n" : "\n";
   emit_line(files, line, as_held);
 }
