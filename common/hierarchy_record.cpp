@@ -9,18 +9,22 @@ using namespace hierarchy_layout;
 
 HierarchyRecord decode_hierarchy_record(const uint8_t* b) {
   HierarchyRecord r;
-  r.wbs = get_text(b, kWbs, kWbsWidth);
+  decode_hierarchy_record_into(b, r);
+  return r;
+}
+
+void decode_hierarchy_record_into(const uint8_t* b, HierarchyRecord& r) {
+  assign_text(r.wbs, b, kWbs, kWbsWidth);
   r.viewable_number = get_i32(b, kViewableNumber);
-  r.item_name = get_text(b, kItemName, kItemNameWidth);
-  r.icon_file = get_text(b, kIconFile, kIconFileWidth);
+  assign_text(r.item_name, b, kItemName, kItemNameWidth);
+  assign_text(r.icon_file, b, kIconFile, kIconFileWidth);
   r.hot_key = static_cast<char>(b[kHotKey]);
   r.rect_x1 = get_i16(b, kRectX1);
   r.rect_y1 = get_i16(b, kRectY1);
   r.rect_x2 = get_i16(b, kRectX2);
   r.rect_y2 = get_i16(b, kRectY2);
-  r.extra_text_1 = get_text(b, kExtraText1, kExtraTextWidth);
-  r.extra_text_2 = get_text(b, kExtraText2, kExtraTextWidth);
-  return r;
+  assign_text(r.extra_text_1, b, kExtraText1, kExtraTextWidth);
+  assign_text(r.extra_text_2, b, kExtraText2, kExtraTextWidth);
 }
 
 void encode_hierarchy_record(const HierarchyRecord& r, uint8_t* b) {

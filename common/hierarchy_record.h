@@ -29,7 +29,9 @@ struct HierarchyRecord {
   std::string extra_text_2;
 };
 
-HierarchyRecord decode_hierarchy_record(const uint8_t* bytes);           // kSize bytes
+HierarchyRecord decode_hierarchy_record(const uint8_t* bytes);  // kSize bytes
+// The same into a record that is there already: its text fields keep their room.
+void decode_hierarchy_record_into(const uint8_t* bytes, HierarchyRecord& into);
 void encode_hierarchy_record(const HierarchyRecord& rec, uint8_t* out);  // kSize bytes
 
 // A record whose WBS code begins with '0' is deleted: it keeps its record number but is

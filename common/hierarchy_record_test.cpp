@@ -58,6 +58,37 @@ TEST(HierarchyRecord, FieldWithoutNulEndsAtItsWidth) {
   EXPECT_EQ(r.extra_text_2.size(), 61u);
 }
 
+// A record decoded into one that held another record's fields, longer ones and shorter ones,
+// holds exactly what a fresh decode gives: nothing of the fields before is left.
+TEST(HierarchyRecord, DecodedIntoARecordThatHeldAnother) {
+  uint8_t full[340];
+  std::memset(full, 'A', sizeof full);
+  uint8_t sparse[340] = {};
+  std::memcpy(sparse + 0, "B", 1);
+  std::memcpy(sparse + 106, "Short", 5);
+  sparse[102] = 0xFF;
+  sparse[103] = 0xFF;
+  sparse[104] = 0xFF;
+  sparse[105] = 0xFF;  // -1
+  const uint8_t* orders[][2] = {{full, sparse}, {sparse, full}, {sparse, sparse}};
+  for (const auto& order : orders) {
+    HierarchyRecord r;
+    decode_hierarchy_record_into(order[0], r);
+    decode_hierarchy_record_into(order[1], r);
+    const HierarchyRecord fresh = decode_hierarchy_record(order[1]);
+    uint8_t got[340];
+    uint8_t expected[340];
+    encode_hierarchy_record(r, got);
+    encode_hierarchy_record(fresh, expected);
+    EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0);
+    EXPECT_EQ(r.wbs, fresh.wbs);
+    EXPECT_EQ(r.item_name, fresh.item_name);
+    EXPECT_EQ(r.icon_file, fresh.icon_file);
+    EXPECT_EQ(r.extra_text_1, fresh.extra_text_1);
+    EXPECT_EQ(r.extra_text_2, fresh.extra_text_2);
+  }
+}
+
 TEST(HierarchyRecord, RectangleTestsOfGeneratorAndIndexer) {
   struct Case {
     const char* name;

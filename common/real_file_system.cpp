@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "common/block_buffer.h"
 #include "common/dos_name.h"
@@ -70,7 +71,28 @@ class PosixReadFile : public ReadFile {
       return true;
     }
     if (pos > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return false;
-    if (!by_position_ && ::lseek(fd_, static_cast<off_t>(pos), SEEK_SET) < 0) return false;
+    if (by_position_) {
+      // A file read by position keeps the block it read before the current one: readers by
+      // number go back and forth between two places (a record and its neighbours, an index
+      // entry and the entries after it), and a jump back into that block costs no read. A
+      // jump to its last few bytes reads a new block there instead, so that the record read
+      // next does not take the rest of the old block and a read of its own.
+      if (kept_ && pos >= kept_start_ && pos - kept_start_ + kKeptTail <= kept_end_) {
+        std::swap(buf_, kept_);
+        std::swap(buf_start_, kept_start_);
+        std::swap(end_, kept_end_);
+        pos_ = static_cast<size_t>(pos - buf_start_);
+        offset_ = pos;
+        return true;
+      }
+      if (end_ > 0) {
+        std::swap(buf_, kept_);
+        kept_start_ = buf_start_;
+        kept_end_ = end_;
+      }
+    } else if (::lseek(fd_, static_cast<off_t>(pos), SEEK_SET) < 0) {
+      return false;
+    }
     pos_ = end_ = 0;
     offset_ = buf_start_ = pos;
     fill_size_ = kFirstFill;  // reads by number after a jump need only a little
@@ -83,6 +105,7 @@ class PosixReadFile : public ReadFile {
 
  private:
   static constexpr size_t kFirstFill = 4096;
+  static constexpr size_t kKeptTail = 512;
 
   // Refills the buffer from the file position; the fill grows while reading goes on in order.
   bool fill() {
@@ -111,6 +134,11 @@ class PosixReadFile : public ReadFile {
   uint64_t size_;
   bool by_position_;
   std::unique_ptr<uint8_t[]> buf_;
+  // The block read before the current one, of a file read by position: its bytes from
+  // kept_start_ on, kept_end_ of them (none while kept_ is null).
+  std::unique_ptr<uint8_t[]> kept_;
+  uint64_t kept_start_ = 0;
+  size_t kept_end_ = 0;
   size_t fill_size_ = kFirstFill;
   size_t pos_ = 0;
   size_t end_ = 0;

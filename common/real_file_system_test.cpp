@@ -348,7 +348,10 @@ TEST(RealFileSystem, ReadsByNumberAfterJumpsDeliverTheRecords) {
   write_file(dir.file("p.qzh"), data);
   auto f = real_file_system().open_read(dir.file("P.QZH"));
   ASSERT_TRUE(f);
-  const int records[] = {12, 13, 12, 0, 99, 100, 1, 2, 3, 60, 12, 101, 59};
+  // Then back and forth between two places, as between a menu entry's record and those of
+  // its items: each place read on past the block read for it.
+  const int records[] = {12, 13, 12, 0,  99, 100, 1,  2,  3, 60, 12, 101, 59, 3,  48, 49,
+                         50, 4,  48, 51, 59, 60,  61, 62, 5, 63, 4,  64,  65, 76, 77, 6};
   for (int r : records) {
     const uint64_t pos = static_cast<uint64_t>(r) * 340;
     std::string got(340, '\0');

@@ -16,6 +16,14 @@ inline std::string get_text(const uint8_t* rec, size_t off, size_t width) {
   return std::string(p, n);
 }
 
+// The same, into a string whose room is kept (for a record decoded again and again).
+inline void assign_text(std::string& field, const uint8_t* rec, size_t off, size_t width) {
+  const char* p = reinterpret_cast<const char*>(rec + off);
+  size_t n = 0;
+  while (n < width && p[n] != '\0') ++n;
+  field.assign(p, n);
+}
+
 // Stores text into its field, NUL-padded. Text longer than width - 1 is cut to fill the field
 // without a NUL (callers that must refuse such text check first).
 inline void put_text(uint8_t* rec, size_t off, size_t width, std::string_view text) {

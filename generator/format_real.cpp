@@ -43,39 +43,53 @@ int first_significant_decimal(uint32_t m, int k) {
   }
 }
 
-// The decimal digits of an unsigned integer, appended.
-void append_decimal(std::string& out, Uint128 value) {
+// The decimal digits of an unsigned integer, written at `out`; returns the end of them. Values
+// that fit in 64 bits (all but the largest whole numbers) are divided in 64 bits.
+char* put_decimal(char* out, Uint128 value) {
   char digits[40];
   size_t n = 0;
-  do {
+  while (value > UINT64_MAX) {
     digits[n++] = static_cast<char>('0' + static_cast<int>(value % 10));
     value /= 10;
-  } while (value != 0);
-  while (n > 0) out += digits[--n];
+  }
+  uint64_t low = static_cast<uint64_t>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + static_cast<int>(low % 10));
+    low /= 10;
+  } while (low != 0);
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+char* put_text(char* out, const char* text) {
+  while (*text != '\0') *out++ = *text++;
+  return out;
 }
 
 }  // namespace
 
-std::string format_real(float value) {
-  if (std::isnan(value)) return "nan";
+size_t format_real(float value, char (&text)[kRealTextMax]) {
+  if (std::isnan(value)) return static_cast<size_t>(put_text(text, "nan") - text);
+  char* end = text;
   // A negative zero is zero, written without a sign.
-  std::string out = value < 0 ? "-" : "";
-  if (std::isinf(value)) return out + "inf";
+  if (value < 0) *end++ = '-';
+  if (std::isinf(value)) return static_cast<size_t>(put_text(end, "inf") - text);
 
   const Binary b = decompose(std::fabs(value));
-  if (b.m == 0) return "0.0000";
+  if (b.m == 0) return static_cast<size_t>(put_text(text, "0.0000") - text);
 
   if (b.e >= 0) {  // a whole number, of up to 39 digits
-    append_decimal(out, Uint128{b.m} << b.e);
-    return out + ".0000";
+    end = put_decimal(end, Uint128{b.m} << b.e);
+    return static_cast<size_t>(put_text(end, ".0000") - text);
   }
 
   // The value is m / 2^k. Below 0.00001 (m * 10^5 < 2^k; always so from k = 42 on, as m is
   // below 2^24): "0." and as many zeros as lead the decimals, no rounding.
   const int k = -b.e;
   if (k >= 42 || (uint64_t{b.m} * 100000 >> k) == 0) {
-    return out + "0." +
-           std::string(static_cast<size_t>(first_significant_decimal(b.m, k) - 1), '0');
+    end = put_text(end, "0.");
+    for (int zeros = first_significant_decimal(b.m, k) - 1; zeros > 0; --zeros) *end++ = '0';
+    return static_cast<size_t>(end - text);
   }
 
   // Four decimals, and one unit more when the rest is half a unit or more, in exact integer
@@ -85,14 +99,18 @@ std::string format_real(float value) {
   const uint64_t rest = scaled & mask;
   const uint64_t units =
       (uint64_t{b.m} >> k) * 10000 + (scaled >> k) + (rest >= (uint64_t{1} << (k - 1)) ? 1 : 0);
-  append_decimal(out, units / 10000);
-  char decimals[5];
+  end = put_decimal(end, units / 10000);
+  *end++ = '.';
   const uint64_t fraction = units % 10000;
   for (int i = 3, f = static_cast<int>(fraction); i >= 0; --i, f /= 10) {
-    decimals[i] = static_cast<char>('0' + f % 10);
+    end[i] = static_cast<char>('0' + f % 10);
   }
-  decimals[4] = '\0';
-  return out + "." + decimals;
+  return static_cast<size_t>(end + 4 - text);
+}
+
+std::string format_real(float value) {
+  char text[kRealTextMax];
+  return std::string(text, format_real(value, text));
 }
 
 }  // namespace qz

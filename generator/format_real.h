@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace qz {
@@ -11,5 +12,12 @@ namespace qz {
 // as many zeros as stand between the point and its first significant digit (0.000003 is
 // written 0.00000). No exponent, no plus sign, no padding.
 std::string format_real(float value);
+
+// Room for the longest such text: a sign, 39 digits of a whole number and the decimals, or
+// "0." and the zeros that lead the decimals of the smallest values (45 at most).
+inline constexpr size_t kRealTextMax = 64;
+
+// The same text written into `text`; returns its length.
+size_t format_real(float value, char (&text)[kRealTextMax]);
 
 }  // namespace qz

@@ -1,6 +1,9 @@
 #include "generator/fragment_expander.h"
 
+#include <algorithm>
+
 #include "common/text_file.h"
+#include "generator/dos_text.h"
 #include "generator/endings.h"
 #include "generator/format_real.h"
 #include "generator/icon_size.h"
@@ -44,8 +47,7 @@ uint16_t fill_number(const std::string& line) {
 // through the fatal pause.
 void write_main_output(const RunFiles& files, std::string_view text) {
   OutputState& output = files.output;
-  TextWriter writer(*output.main_output);
-  check_written(files.endings, writer.write(text), output.main_output_name);
+  check_written(files.endings, write_dos_text(*output.main_output, text), output.main_output_name);
   ++output.main_lines_written;
 }
 
@@ -66,47 +68,80 @@ float quoted_number(std::string& line) {
   return n;
 }
 
-CodeResult real_value(double v) {
-  return {CodeOutcome::kValue, format_real(static_cast<float>(v))};
+void append_real(std::string& line, float v) {
+  char text[kRealTextMax];
+  line.append(text, format_real(v, text));
+}
+
+// What a code did to the line being built: its outcome, and where the value it appended
+// begins (the line's length when it appended none).
+struct Appended {
+  CodeOutcome outcome;
+  size_t value_at;
+};
+
+// The value of `code` appended to `line` (after the cut of "." and "0", or the rewrite of "K").
+Appended append_code_value(const RunFiles& files, const FragmentView& view, char code,
+                           std::string& line, IconSize& icon) {
+  const double columns = view.setup.geometry.text_columns;
+  switch (code) {
+    case ';': {
+      // The icon of the current item is measured for the codes "<", "=" and ">" of the lines
+      // that follow (which may complete its picture name, fill its label and add a line to the
+      // missing-icon report); the line gets the left edge of the slot, as with "(".
+      icon = measure_icon(files, view.setup, view.item);
+      const size_t at = line.size();
+      return {append_looked_up_value('(', view, icon, line), at};
+    }
+    case '.': {
+      const float n = quoted_number(line);
+      const size_t at = line.size();
+      append_real(line, static_cast<float>((static_cast<double>(n) * 2.0 + 1.0) / columns));
+      return {CodeOutcome::kValue, at};
+    }
+    case '0': {
+      const float n = quoted_number(line);
+      const float m = static_cast<float>(columns - static_cast<double>(n));
+      const size_t at = line.size();
+      append_real(line, static_cast<float>(static_cast<double>(m) * 2.0 / columns - 1.0));
+      return {CodeOutcome::kValue, at};
+    }
+    case 'K': {
+      const std::string& text = view.item.hierarchy.extra_text_2;
+      if (text.empty()) {
+        line.resize(std::min<size_t>(line.size(), 1));
+        line += kRewrittenLineTail;
+        return {CodeOutcome::kRewritten, line.size()};
+      }
+      const size_t at = line.size();
+      line += text;
+      return {CodeOutcome::kValue, at};
+    }
+    default: {
+      const size_t at = line.size();
+      return {append_looked_up_value(code, view, icon, line), at};
+    }
+  }
 }
 
 }  // namespace
 
 CodeResult code_value(const RunFiles& files, const FragmentView& view, char code, std::string& line,
                       IconSize& icon) {
-  const double columns = view.setup.geometry.text_columns;
-  switch (code) {
-    case ';':
-      // The icon of the current item is measured for the codes "<", "=" and ">" of the lines
-      // that follow (which may complete its picture name, fill its label and add a line to the
-      // missing-icon report); the line gets the left edge of the slot, as with "(".
-      icon = measure_icon(files, view.setup, view.item);
-      return looked_up_value('(', view, icon);
-    case '.': {
-      const float n = quoted_number(line);
-      return real_value((static_cast<double>(n) * 2.0 + 1.0) / columns);
-    }
-    case '0': {
-      const float n = quoted_number(line);
-      const float m = static_cast<float>(columns - static_cast<double>(n));
-      return real_value(static_cast<double>(m) * 2.0 / columns - 1.0);
-    }
-    case 'K': {
-      const std::string& text = view.item.hierarchy.extra_text_2;
-      if (!text.empty()) return {CodeOutcome::kValue, text};
-      line = line.substr(0, 1) + kRewrittenLineTail;
-      return {CodeOutcome::kRewritten, {}};
-    }
-    default:
-      return looked_up_value(code, view, icon);
-  }
+  const Appended appended = append_code_value(files, view, code, line, icon);
+  CodeResult result{appended.outcome, line.substr(appended.value_at)};
+  line.resize(appended.value_at);
+  return result;
 }
 
 namespace {
 
-// Acts on column 1 of a finished line (its line end included).
-void emit_line(const RunFiles& files, const std::string& finished) {
+// Acts on column 1 of a finished line (its line end included). `as_held` tells that the line
+// already holds its text as a text file holds it: no '\n' but its line end, written CR LF.
+void emit_line(const RunFiles& files, const std::string& finished, bool as_held) {
   OutputState& output = files.output;
+  // The length of the line with its line end counted as one character.
+  const size_t length = as_held ? finished.size() - 1 : finished.size();
   switch (finished[kKindColumn]) {
     case '0': {
       // Fill directive: empty lines up to the next multiple of its number. A number of 0
@@ -117,13 +152,27 @@ void emit_line(const RunFiles& files, const std::string& finished) {
       return;
     }
     case '1':
-      if (finished.size() > kTextColumn) write_main_output(files, finished.substr(kTextColumn));
+      if (length > kTextColumn) {
+        const std::string_view text = std::string_view(finished).substr(kTextColumn);
+        if (as_held) {
+          check_written(files.endings, output.main_output->write(text.data(), text.size()),
+                        output.main_output_name);
+          ++output.main_lines_written;
+        } else {
+          write_main_output(files, text);
+        }
+      }
       return;
     case '2':
       // Deferred to the screen side file; without one open (before the first screen or
       // after its append) the line has nowhere to go and is discarded.
-      if (finished.size() > kTextColumn && output.side_file) {
-        write_screen_side_file(files, std::string_view(finished).substr(kTextColumn));
+      if (length > kTextColumn && output.side_file) {
+        const std::string_view text = std::string_view(finished).substr(kTextColumn);
+        if (as_held) {
+          write_screen_side_file_as_held(files, text);
+        } else {
+          write_screen_side_file(files, text);
+        }
       }
       return;
     default:
@@ -131,27 +180,33 @@ void emit_line(const RunFiles& files, const std::string& finished) {
   }
 }
 
-// Expands one fragment line (without its line end). The control columns are those of the
-// line as read, before anything is appended.
-void expand_line(const RunFiles& files, const FragmentView& view, std::string line,
-                 IconSize& icon) {
+// Expands one fragment line (without its line end), built in `line`, whose room is kept from
+// one line to the next. The control columns are those of the line as read, before anything is
+// appended.
+void expand_line(const RunFiles& files, const FragmentView& view, const std::string& source,
+                 std::string& line, IconSize& icon) {
+  line.assign(source);
   const char code = column(line, kCodeColumn);
   char suffix = column(line, kSuffixColumn);
   char doubling = column(line, kDoublingColumn);
 
+  // A line read from a fragment holds no line end, nor do its suffix and doubling: only a
+  // value can bring one. A line without (as nearly every one is) gets its CR LF here and is
+  // written as it stands.
+  bool as_held = true;
   if (code != ' ') {
-    CodeResult result = code_value(files, view, code, line, icon);
-    if (result.outcome == CodeOutcome::kDropped) return;
-    if (result.outcome == CodeOutcome::kRewritten) {
+    const Appended appended = append_code_value(files, view, code, line, icon);
+    if (appended.outcome == CodeOutcome::kDropped) return;
+    if (appended.outcome == CodeOutcome::kRewritten) {
       suffix = ' ';
       doubling = ' ';
     }
-    line += result.value;
+    for (size_t i = appended.value_at; i < line.size() && as_held; ++i) as_held = line[i] != '\n';
   }
   if (suffix != ' ') line += suffix;
   if (doubling != ' ') double_character(line, doubling);
-  line += '\n';
-  emit_line(files, line);
+  line += as_held ? "\r\n" : "\n";
+  emit_line(files, line, as_held);
 }
 
 }  // namespace
@@ -159,8 +214,8 @@ void expand_line(const RunFiles& files, const FragmentView& view, std::string li
 void expand_fragment(const RunFiles& files, const FragmentView& view,
                      const std::string& fragment_name) {
   FragmentLines& read_before = files.fragment_lines;
-  auto known = read_before.find(fragment_name);
-  if (known == read_before.end()) {
+  const FragmentLines::Lines* known = read_before.find(fragment_name);
+  if (!known) {
     // The first expansion of the fragment opens and reads it; later ones take its lines as
     // read then.
     const std::string path = files.options.program_directory + fragment_name;
@@ -177,12 +232,13 @@ void expand_fragment(const RunFiles& files, const FragmentView& view,
       if (!line.empty() && line.back() == '\n') line.pop_back();
       lines.push_back(line);
     }
-    known = read_before.emplace(fragment_name, std::move(lines)).first;
+    known = &read_before.keep(fragment_name, std::move(lines));
   }
 
   // The icon measurement lives for this expansion only; before a ";" line it is 0 by 0.
   IconSize icon;
-  for (const std::string& line : known->second) expand_line(files, view, line, icon);
+  thread_local std::string line;  // its room kept from one expansion to the next
+  for (const std::string& source : *known) expand_line(files, view, source, line, icon);
 }
 
 }  // namespace qz

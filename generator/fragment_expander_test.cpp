@@ -93,6 +93,38 @@ TEST(FragmentExpander, SuccessiveExpansionsAppendAndCount) {
   EXPECT_EQ(run.main_output(), "one\nscreen 1\n\n\nend\n\n\n\nend\n");
 }
 
+// A value may bring line ends of its own (a record field holding byte 10): every one of them is
+// written CR LF, in the main output file and in the side file (and in the side file's bytes
+// kept in memory), and the line still counts as one; a CR of the value stays as it is.
+TEST(FragmentExpander, LineEndsInAValueAreWrittenAsTheTextFileHoldsThem) {
+  struct Case {
+    const char* name;
+    const char* item_name;
+    const char* fragment;
+    const char* main_expected;  // as lf_text shows it
+    const char* side_expected;
+  };
+  const Case cases[] = {
+      {"no line end in the value", "ab", "1C  name \n2C  side \n", "name ab\n", "side ab\n"},
+      {"a line end in the value", "a\nb", "1C  name \n2C; side \n", "name a\nb\n", "side a\nb;\n"},
+      {"a value that ends in a line end", "ab\n", "1C  x\n", "xab\n\n", ""},
+      {"a lone CR in the value", "a\rb", "1C  \n2C  \n", "a\rb\n", "a\rb\n"},
+      {"doubling reaches the value, not its line ends", "a\\\nb", "1C \\\n", "a\\\\\nb\n", ""},
+  };
+  for (const Case& c : cases) {
+    FragmentRun run;
+    run.open_side_file();
+    run.state().item.hierarchy.item_name = c.item_name;
+    run.fragment("qzproto.f05", c.fragment);
+    run.expand("qzproto.f05");
+    EXPECT_EQ(run.state().output.main_lines_written, 1u) << c.name;
+    EXPECT_EQ(run.main_output(), c.main_expected) << c.name;
+    const std::string kept = run.state().output.side_file_bytes;
+    EXPECT_EQ(run.side_output(), c.side_expected) << c.name;
+    EXPECT_EQ(testing::read_file(run.state().output.side_file_path), kept) << c.name;
+  }
+}
+
 // A fragment is opened and read at its first expansion; later expansions write the lines read
 // then, whatever the file holds by that time, and no longer open it.
 TEST(FragmentExpander, FragmentIsReadAtItsFirstExpansionOnly) {
@@ -108,6 +140,31 @@ TEST(FragmentExpander, FragmentIsReadAtItsFirstExpansionOnly) {
   EXPECT_EQ(std::count(fs.calls.begin(), fs.calls.end(), "open_read " + f05), 1);
   run.state().output.main_output->close();
   EXPECT_EQ(fs.files[run.state().output.main_output_name], "row 0\r\nrow 0\r\nrow 0\r\n");
+}
+
+// Each fragment keeps its own lines, whatever its name: those numbered 1 to 19 and any other.
+TEST(FragmentExpander, EveryFragmentKeepsItsOwnLines) {
+  const char* const names[] = {"qzproto.f05", "qzproto.f15",  "qzproto.f00", "qzproto.f20",
+                               "qzproto.f5x", "qzproto.f051", "other.txt"};
+  testing::MemoryFileSystem fs;
+  FragmentRun run(fs);
+  const std::string dir = run.state().run.program_directory;
+  for (const char* name : names) fs.files[dir + name] = std::string("1   ") + name + "\r\n";
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const char* name : names) {
+      run.expand(name);
+      fs.files[dir + name] = "1   changed\r\n";
+    }
+  }
+  std::string expected;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const char* name : names) expected += std::string(name) + "\r\n";
+  }
+  for (const char* name : names) {
+    EXPECT_EQ(std::count(fs.calls.begin(), fs.calls.end(), "open_read " + dir + name), 1) << name;
+  }
+  run.state().output.main_output->close();
+  EXPECT_EQ(fs.files[run.state().output.main_output_name], expected);
 }
 
 TEST(FragmentExpander, FragmentFoundRegardlessOfCase) {

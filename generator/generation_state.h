@@ -1,10 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/file_system.h"
@@ -26,8 +29,44 @@ namespace qz {
 inline constexpr int kMaxItems = 40;
 inline constexpr int kMaxRows = 25;
 
-// Template fragments' lines by fragment name, as read.
-using FragmentLines = std::map<std::string, std::vector<std::string>>;
+// Template fragments' lines by fragment name, as read. The fragments qzproto.f01 to
+// qzproto.f19 are found by their number, without comparing names; any other name by name.
+class FragmentLines {
+ public:
+  using Lines = std::vector<std::string>;
+
+  // The lines of the named fragment, or nullptr while none were kept for it.
+  const Lines* find(const std::string& name) const {
+    const int n = numbered(name);
+    if (n > 0) return numbered_[n].has_value() ? &*numbered_[n] : nullptr;
+    auto found = by_name_.find(name);
+    return found == by_name_.end() ? nullptr : &found->second;
+  }
+
+  // Keeps the lines of the named fragment and returns them as kept.
+  const Lines& keep(const std::string& name, Lines lines) {
+    const int n = numbered(name);
+    if (n > 0) return numbered_[n].emplace(std::move(lines));
+    return by_name_[name] = std::move(lines);
+  }
+
+ private:
+  static constexpr int kNumbered = 20;
+
+  // 1 to 19 for the names qzproto.f01 to qzproto.f19; 0 for any other name.
+  static int numbered(const std::string& name) {
+    constexpr std::string_view kStem = "qzproto.f";
+    if (name.size() != kStem.size() + 2 || name.compare(0, kStem.size(), kStem) != 0) return 0;
+    const char tens = name[kStem.size()];
+    const char units = name[kStem.size() + 1];
+    if (tens < '0' || tens > '9' || units < '0' || units > '9') return 0;
+    const int n = (tens - '0') * 10 + (units - '0');
+    return n < kNumbered ? n : 0;
+  }
+
+  std::array<std::optional<Lines>, kNumbered> numbered_;
+  std::map<std::string, Lines> by_name_;
+};
 
 // ---- Set once: by the command line and the program's own path. ----
 struct RunOptions {

@@ -74,7 +74,7 @@ namespace {
 template <size_t kSize, class Record>
 void take_delivered_bytes(Record& record, uint8_t (&bytes)[kSize], size_t got,
                           void (*encode)(const Record&, uint8_t*),
-                          Record (*decode)(const uint8_t*)) {
+                          void (*decode)(const uint8_t*, Record&)) {
   if (got == 0) return;
   if (got < kSize) {
     uint8_t before[kSize];
@@ -82,7 +82,7 @@ void take_delivered_bytes(Record& record, uint8_t (&bytes)[kSize], size_t got,
     std::memcpy(before, bytes, got);
     std::memcpy(bytes, before, kSize);
   }
-  record = decode(bytes);
+  decode(bytes, record);
 }
 
 }  // namespace
@@ -90,15 +90,17 @@ void take_delivered_bytes(Record& record, uint8_t (&bytes)[kSize], size_t got,
 size_t load_hierarchy_record(ReadFile& hierarchy_file, ItemState& item) {
   uint8_t bytes[hierarchy_layout::kSize];
   const size_t got = read_hierarchy_record(hierarchy_file, item.item_record_number, bytes);
-  take_delivered_bytes(item.hierarchy, bytes, got, encode_hierarchy_record,
-                       decode_hierarchy_record);
+  take_delivered_bytes<hierarchy_layout::kSize, HierarchyRecord>(
+      item.hierarchy, bytes, got, encode_hierarchy_record, decode_hierarchy_record_into);
   return got;
 }
 
 size_t load_viewable_record(ReadFile& viewable_file, int32_t n, ItemState& item) {
   uint8_t bytes[viewable_layout::kSize];
   const size_t got = read_viewable_record(viewable_file, n, bytes);
-  take_delivered_bytes(item.viewable, bytes, got, encode_viewable_record, decode_viewable_record);
+  take_delivered_bytes<viewable_layout::kSize, ViewableRecord>(
+      item.viewable, bytes, got, encode_viewable_record,
+      [](const uint8_t* b, ViewableRecord& r) { r = decode_viewable_record(b); });
   return got;
 }
 

@@ -1,6 +1,8 @@
 #include "generator/row_metrics.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace qz {
 namespace {
@@ -150,9 +152,59 @@ int16_t slot_count(const PlanGrid& grid, const Geometry& geometry) {
   return to_int16(std::trunc(slot_quotient(grid, geometry)));
 }
 
+namespace {
+
+// The rows depend on the row heights, the row spacing and the screen alone, and they change far
+// less often than the rest: the planner asks again for every item it fits into a row whose
+// height stays as it was. The rows placed last are kept with what they were placed from, bit
+// for bit, and taken again while all of it is the same.
+struct PlacedRows {
+  bool valid = false;
+  float row_heights[kMaxRows] = {};
+  bool is_viewable_screen = false;
+  uint32_t row_gap_lines = 0;
+  int16_t text_rows = 0;
+  uint32_t text_rows_fraction = 0;
+  uint32_t viewable_top = 0;
+  float grid_top = 0;
+  float row_gap = 0;
+  int16_t row_count = 0;
+
+  bool placed_from(const PlanGrid& l, const Geometry& g) const {
+    return valid && is_viewable_screen == l.is_viewable_screen &&
+           row_gap_lines == std::bit_cast<uint32_t>(l.row_gap_lines) && text_rows == g.text_rows &&
+           text_rows_fraction == std::bit_cast<uint32_t>(g.text_rows_fraction) &&
+           viewable_top == std::bit_cast<uint32_t>(g.viewable_top) &&
+           std::memcmp(row_heights, l.row_heights, sizeof row_heights) == 0;
+  }
+
+  void keep(const PlanGrid& l, const Geometry& g, const RowMetrics& m) {
+    valid = true;
+    std::memcpy(row_heights, l.row_heights, sizeof row_heights);
+    is_viewable_screen = l.is_viewable_screen;
+    row_gap_lines = std::bit_cast<uint32_t>(l.row_gap_lines);
+    text_rows = g.text_rows;
+    text_rows_fraction = std::bit_cast<uint32_t>(g.text_rows_fraction);
+    viewable_top = std::bit_cast<uint32_t>(g.viewable_top);
+    grid_top = m.grid_top;
+    row_gap = m.row_gap;
+    row_count = m.row_count;
+  }
+};
+
+}  // namespace
+
 RowMetrics compute_row_metrics(const PlanGrid& grid, const Geometry& geometry) {
+  thread_local PlacedRows last;
   RowMetrics metrics;
-  place_rows(grid, geometry, metrics);
+  if (last.placed_from(grid, geometry)) {
+    metrics.grid_top = last.grid_top;
+    metrics.row_gap = last.row_gap;
+    metrics.row_count = last.row_count;
+  } else {
+    place_rows(grid, geometry, metrics);
+    last.keep(grid, geometry, metrics);
+  }
   place_columns(grid, geometry, metrics);
   return metrics;
 }

@@ -148,6 +148,51 @@ TEST(RowMetrics, LoopsStayBoundedOutsideTheScreen) {
   EXPECT_EQ(fits_after_metrics(s), 0);
 }
 
+// The metrics of a grid are the same whatever grid was asked about before, also one that
+// differs from it in a single thing the rows are placed from.
+TEST(RowMetrics, TheSameWhateverWasAskedBefore) {
+  struct Change {
+    const char* name;
+    void (*both)(Screen&);  // made to both grids first, when not null
+    void (*apply)(Screen&);
+  };
+  const Change changes[] = {
+      {"a row height", nullptr, [](Screen& s) { s.grid.row_heights[1] = 0.3f; }},
+      {"a row more", nullptr, [](Screen& s) { s.grid.row_heights[3] = 0.2f; }},
+      {"a viewable screen", nullptr, [](Screen& s) { s.grid.is_viewable_screen = true; }},
+      {"the row spacing", nullptr, [](Screen& s) { s.grid.row_gap_lines = 20.0f; }},
+      {"the text rows", nullptr, [](Screen& s) { s.geometry.text_rows = 30; }},
+      {"the fraction of a text row", nullptr,
+       [](Screen& s) { s.geometry.text_rows_fraction = 0.5f; }},
+      {"the viewable item's band", [](Screen& s) { s.grid.is_viewable_screen = true; },
+       [](Screen& s) { s.geometry.viewable_top = 0.9f; }},
+  };
+  const auto same = [](const RowMetrics& a, const RowMetrics& b) {
+    return a.items_per_row == b.items_per_row && a.row_count == b.row_count &&
+           a.grid_top == b.grid_top && a.row_gap == b.row_gap && a.grid_left == b.grid_left &&
+           a.column_gap == b.column_gap;
+  };
+  for (const Change& c : changes) {
+    Screen base = screen_640x480();
+    place_items(base, 9, 3, 0.4f, 0.2f);
+    if (c.both) c.both(base);
+    Screen changed = base;
+    c.apply(changed);
+
+    Screen unrelated = screen_640x480();
+    place_items(unrelated, 2, 2, 0.1f, 0.05f);
+    (void)compute_row_metrics(unrelated.grid, unrelated.geometry);
+    const RowMetrics changed_first = compute_row_metrics(changed.grid, changed.geometry);
+    (void)compute_row_metrics(unrelated.grid, unrelated.geometry);
+    const RowMetrics base_first = compute_row_metrics(base.grid, base.geometry);
+    ASSERT_FALSE(same(changed_first, base_first)) << c.name << ": the change changes nothing";
+
+    EXPECT_TRUE(same(compute_row_metrics(changed.grid, changed.geometry), changed_first)) << c.name;
+    EXPECT_TRUE(same(compute_row_metrics(base.grid, base.geometry), base_first)) << c.name;
+    EXPECT_TRUE(same(compute_row_metrics(changed.grid, changed.geometry), changed_first)) << c.name;
+  }
+}
+
 TEST(FitsOnScreen, BottomBandAndScreenEnd) {
   // One row of 0.05 at the cursor (0, 0): grid_top 0.991667, so the row ends at 1.041667.
   auto one_row = [] {

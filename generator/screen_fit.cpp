@@ -1,5 +1,7 @@
 #include "generator/screen_fit.h"
 
+#include <cstring>
+
 #include "generator/row_metrics.h"
 
 namespace qz {
@@ -35,6 +37,11 @@ bool replan(PlanGrid& grid, const Geometry& geometry, int32_t n, float& total) {
   int32_t k = 0;
   total = grid.is_viewable_screen ? geometry.viewable_top : 0.0f;
   bool ok = true;
+  // The row metrics depend, while the items are replanned, on the row heights alone (the item
+  // heights and the column width stay as they are): they are computed again only when a row
+  // height has changed since they were last computed, which happens at the first slot of a row.
+  float heights_computed[kMaxRows];
+  bool computed = false;
   // The conditions read items_per_row and the cursor anew at every test: the row metrics
   // computed before each fit test change items_per_row (a screen of one row has as many slots
   // as it has items).
@@ -51,7 +58,12 @@ bool replan(PlanGrid& grid, const Geometry& geometry, int32_t n, float& total) {
       const bool takes_slot = !takes_no_slot(grid.item_heights[k]);
       if (takes_slot) {
         grid.row_heights[row] = grid.row_height;
-        metrics = compute_row_metrics(grid, geometry);
+        if (!computed ||
+            std::memcmp(heights_computed, grid.row_heights, sizeof heights_computed) != 0) {
+          metrics = compute_row_metrics(grid, geometry);
+          std::memcpy(heights_computed, grid.row_heights, sizeof heights_computed);
+          computed = true;
+        }
         ok = fits_on_screen(grid, geometry);
         if (!ok) break;  // the cursor stays at the slot that does not fit
       }

@@ -1,62 +1,51 @@
 #include "generator/screen_side_file.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "common/project_files.h"
-#include "common/text_file.h"
+#include "generator/dos_text.h"
 #include "generator/endings.h"
 
 namespace qz {
 namespace {
 
-// Bytes in memory read as a file, for the text reader that reads the side file's pieces.
-class BytesReadFile : public ReadFile {
- public:
-  explicit BytesReadFile(std::string_view bytes) : bytes_(bytes) {}
-  size_t read(void* buf, size_t n) override {
-    const size_t take = std::min(n, bytes_.size() - pos_);
-    std::memcpy(buf, bytes_.data() + pos_, take);
-    pos_ += take;
-    return take;
+// Walks side file bytes as the side file is read back, piece by piece: a CR LF is one line
+// end, a piece ends after its line end or at 79 characters (a CR LF counted as one),
+// whichever comes first; a last line without line end is a piece too. `take` receives each
+// piece as the bytes it spans in the file: a piece read back is those bytes with a CR LF at
+// their end read as '\n'.
+template <class Take>
+void for_each_side_piece(std::string_view bytes, Take take) {
+  size_t i = 0;
+  const size_t n = bytes.size();
+  while (i < n) {
+    const size_t start = i;
+    for (size_t count = 0; i < n && count < kSidePieceMax; ++count) {
+      const char c = bytes[i++];
+      if (c == '\r' && i < n && bytes[i] == '\n') {
+        ++i;
+        break;
+      }
+      if (c == '\n') break;
+    }
+    take(bytes.substr(start, i - start));
   }
-  bool seek(uint64_t pos) override {
-    if (pos > bytes_.size()) return false;
-    pos_ = static_cast<size_t>(pos);
-    return true;
-  }
-  uint64_t tell() const override { return pos_; }
-  uint64_t size() override { return bytes_.size(); }
+}
 
- private:
-  std::string_view bytes_;
-  size_t pos_ = 0;
-};
-
-// Passes every write on to the side file and keeps the same bytes in memory.
-class KeepingWriter : public WriteFile {
- public:
-  KeepingWriter(WriteFile& file, std::string& kept) : file_(file), kept_(kept) {}
-  bool write(const void* buf, size_t n) override {
-    kept_.append(static_cast<const char*>(buf), n);
-    return file_.write(buf, n);
-  }
-  bool close() override { return file_.close(); }
-  bool commit() override { return file_.commit(); }
-
- private:
-  WriteFile& file_;
-  std::string& kept_;
-};
+// Whether the bytes of a piece end in CR LF.
+bool ends_in_cr_lf(std::string_view raw) {
+  return raw.size() >= 2 && raw[raw.size() - 2] == '\r' && raw.back() == '\n';
+}
 
 }  // namespace
 
 std::vector<std::string> side_file_pieces(std::string_view bytes) {
-  BytesReadFile file(bytes);
-  TextReader reader(file);
   std::vector<std::string> pieces;
-  std::string piece;
-  while (reader.read_piece(piece, kSidePieceMax)) pieces.push_back(piece);
+  for_each_side_piece(bytes, [&](std::string_view raw) {
+    if (ends_in_cr_lf(raw)) {
+      pieces.emplace_back(raw.substr(0, raw.size() - 2)).push_back('\n');
+    } else {
+      pieces.emplace_back(raw);
+    }
+  });
   return pieces;
 }
 
@@ -72,18 +61,24 @@ void open_screen_side_file(const RunFiles& files) {
 }
 
 void write_screen_side_file(const RunFiles& files, std::string_view text) {
+  thread_local std::string converted;
+  to_dos_text(text, converted);
+  write_screen_side_file_as_held(files, converted);
+}
+
+void write_screen_side_file_as_held(const RunFiles& files, std::string_view bytes) {
   OutputState& output = files.output;
-  KeepingWriter keeping(*output.side_file, output.side_file_bytes);
-  TextWriter writer(keeping);
-  check_written(files.endings, writer.write(text), output.side_file_path);
+  output.side_file_bytes.append(bytes);
+  check_written(files.endings, output.side_file->write(bytes.data(), bytes.size()),
+                output.side_file_path);
 }
 
 void append_screen_side_file(const RunFiles& files) {
   OutputState& output = files.output;
   const Endings& endings = files.endings;
   // What the screen wrote, as the side file holds it once closed.
-  const std::string written = std::move(output.side_file_bytes);
-  output.side_file_bytes.clear();
+  std::string written;
+  written.swap(output.side_file_bytes);
 
   const bool closed = output.side_file->close();
   output.side_file.reset();
@@ -98,11 +93,20 @@ void append_screen_side_file(const RunFiles& files) {
                 << " for reading\n\n";
     enter_fatal_pause(endings);
   }
-  TextWriter writer(*output.main_output);
-  for (const std::string& piece : side_file_pieces(written)) {
-    check_written(endings, writer.write(piece), output.main_output_name);
+  // A piece is written as a text file holds it: a piece that ends in CR LF, or has no line
+  // end, is written as the bytes it spans (it holds no other line end); a LF alone, which
+  // the side file never holds as this run writes it, still becomes CR LF.
+  WriteFile& main_output = *output.main_output;
+  for_each_side_piece(written, [&](std::string_view raw) {
+    const bool as_held = ends_in_cr_lf(raw) || raw.back() != '\n';
+    const bool ok =
+        as_held ? main_output.write(raw.data(), raw.size()) : write_dos_text(main_output, raw);
+    check_written(endings, ok, output.main_output_name);
     ++output.main_lines_written;
-  }
+  });
+  // The room stays for the next screen's bytes.
+  written.clear();
+  output.side_file_bytes.swap(written);
 }
 
 }  // namespace qz

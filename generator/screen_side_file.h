@@ -24,6 +24,8 @@ void open_screen_side_file(const RunFiles& files);
 // Writes `text` to the open side file as a text file holds it (every '\n' as CR LF), and the
 // same bytes to its copy in memory. A failed write ends the run through the fatal pause.
 void write_screen_side_file(const RunFiles& files, std::string_view text);
+// The same for bytes that are already as the file holds them (line ends CR LF).
+void write_screen_side_file_as_held(const RunFiles& files, std::string_view bytes);
 
 // Closes the side file, opens it again for reading and copies the screen's deferred lines to
 // the main output file in pieces of at most 79 characters (a line, or the part of a longer

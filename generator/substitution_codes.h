@@ -67,4 +67,8 @@ std::optional<CodeResult> settings_code(char code, const Settings& settings);
 // that no group holds appends nothing.
 CodeResult looked_up_value(char code, const FragmentView& view, const IconSize& icon);
 
+// The same value appended to `out` (nothing when the line is dropped), for a line being built.
+CodeOutcome append_looked_up_value(char code, const FragmentView& view, const IconSize& icon,
+                                   std::string& out);
+
 }  // namespace qz
