@@ -505,26 +505,28 @@ class Build {
     for (const auto& note : resources.notes) warn(note + "; the page shows its name instead");
     err_.flush();
     if (!strict_stop()) return false;
+    FinishedPage finished;
     if (page.find(kPlainTextTag) == std::string::npos) {
       // Lines added to a page that is not read as plain text from there on might become
       // markup: a template set without that tag gets its page as generated.
       step("The page has no <plaintext> tag: pictures and documents are not added");
+      finished.head = std::move(page);
     } else {
       const auto count = [](size_t n, const char* what) {
         return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
       };
       step("Adding " + count(resources.pictures, "picture") + " and " +
            count(resources.documents, "document"));
-      page = finish_page(std::move(page), resources.lines, page_options_);
+      finished = finish_page_pieces(std::move(page), std::move(resources.lines), page_options_);
     }
-    if (!page.empty() && page.back() != '\n') page += "\r\n";
-    page += kPageMarker;
+    if (!finished.ends_line()) finished.tail += "\r\n";
+    finished.tail += kPageMarker;
     remove_staging_folder();
-    return write_temporary_page(page);
+    return write_temporary_page(finished);
   }
 
   // The finished page, under a temporary name inside OUTDIR (made when it does not exist).
-  bool write_temporary_page(const std::string& page) {
+  bool write_temporary_page(const FinishedPage& page) {
     struct stat st;
     if (::stat(outdir_.c_str(), &st) != 0) {
       if (::mkdir(outdir_.c_str(), 0777) != 0) {
@@ -548,7 +550,10 @@ class Build {
     const mode_t mode = ::stat(page_path().c_str(), &st) == 0 && S_ISREG(st.st_mode)
                             ? (st.st_mode & 07777)
                             : new_file_mode();
-    const bool written = write_all(fd, page.data(), page.size()) && ::fchmod(fd, mode) == 0;
+    const bool written = write_all(fd, page.head.data(), page.head.size()) &&
+                         write_all(fd, page.lines.data(), page.lines.size()) &&
+                         write_all(fd, page.tail.data(), page.tail.size()) &&
+                         ::fchmod(fd, mode) == 0;
     if (::close(fd) != 0 || !written) return fail("error writing " + temporary_page_);
     return true;
   }
