@@ -358,25 +358,30 @@ bool finish_markup(std::string& page, const PageOptions& options, bool before_li
 
 }  // namespace
 
-size_t FinishedPage::size() const { return head.size() + lines.size() + tail.size(); }
+size_t FinishedPage::size() const {
+  size_t size = head.size() + tail.size();
+  for (const std::string& piece : lines) size += piece.size();
+  return size;
+}
 
 bool FinishedPage::ends_line() const {
-  for (const std::string* piece : {&tail, &lines, &head}) {
+  if (!tail.empty()) return tail.back() == '\n';
+  for (auto piece = lines.rbegin(); piece != lines.rend(); ++piece) {
     if (!piece->empty()) return piece->back() == '\n';
   }
-  return true;
+  return head.empty() || head.back() == '\n';
 }
 
 std::string FinishedPage::joined() const {
   std::string page;
   page.reserve(size());
   page += head;
-  page += lines;
+  for (const std::string& piece : lines) page += piece;
   page += tail;
   return page;
 }
 
-FinishedPage finish_page_pieces(std::string page, std::string resource_lines,
+FinishedPage finish_page_pieces(std::string page, std::vector<std::string> resource_lines,
                                 const PageOptions& options) {
   FinishedPage out;
   if (markup_tags(page).empty()) {
@@ -397,7 +402,7 @@ FinishedPage finish_page_pieces(std::string page, std::string resource_lines,
     out.lines = std::move(resource_lines);
     return out;
   }
-  generated += resource_lines;
+  for (const std::string& piece : resource_lines) generated += piece;
   generated += out.tail;
   out.tail.clear();
   finish_markup(generated, options, false);
@@ -407,7 +412,7 @@ FinishedPage finish_page_pieces(std::string page, std::string resource_lines,
 
 std::string finish_page(std::string page, const std::string& resource_lines,
                         const PageOptions& options) {
-  return finish_page_pieces(std::move(page), resource_lines, options).joined();
+  return finish_page_pieces(std::move(page), {resource_lines}, options).joined();
 }
 
 }  // namespace qz::projectfile

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/projectfile/page_options.h"
 
@@ -25,11 +26,11 @@ std::string finish_page(std::string page, const std::string& resource_lines,
                         const PageOptions& options);
 
 // The finished page in the pieces it is written in, one after the other: the page with its
-// markup finished, the resource lines, the option data lines. The resource lines, which are
-// most of a page of pictures, are taken as they are and not copied.
+// markup finished, the pieces of the resource lines, the option data lines. The resource
+// lines, which are most of a page of pictures, are taken as they are and not copied.
 struct FinishedPage {
   std::string head;
-  std::string lines;
+  std::vector<std::string> lines;
   std::string tail;
 
   size_t size() const;
@@ -39,7 +40,7 @@ struct FinishedPage {
 };
 
 // What finish_page makes, in its pieces.
-FinishedPage finish_page_pieces(std::string page, std::string resource_lines,
+FinishedPage finish_page_pieces(std::string page, std::vector<std::string> resource_lines,
                                 const PageOptions& options);
 
 // The text of a page's title element for `title` (UTF-8): ASCII as it is, '&', '<', '>' and

@@ -145,34 +145,43 @@ TEST(PageFinish, TheResourceLinesChangeNothingBeforeThem) {
   PageOptions o = options("Museum");
   o.lang = "de";
   for (const auto& c : cases) {
-    const FinishedPage alone = finish_page_pieces(c.page, "", o);
-    const FinishedPage with = finish_page_pieces(c.page, markup_lines, o);
+    const FinishedPage alone = finish_page_pieces(c.page, {}, o);
+    const FinishedPage with = finish_page_pieces(c.page, {markup_lines, "", "picture=B\r\n"}, o);
     EXPECT_EQ(with.head, alone.head) << c.name;
-    EXPECT_EQ(with.lines, markup_lines) << c.name;
+    EXPECT_EQ(with.lines, (std::vector<std::string>{markup_lines, "", "picture=B\r\n"})) << c.name;
     EXPECT_EQ(with.tail, "idleseconds=0\r\ntouch=0\r\niconlabels=1\r\n") << c.name;
-    EXPECT_EQ(with.joined(), alone.head + markup_lines + with.tail) << c.name;
+    EXPECT_EQ(with.joined(), alone.head + markup_lines + "picture=B\r\n" + with.tail) << c.name;
     EXPECT_EQ(with.size(), with.joined().size()) << c.name;
     EXPECT_EQ(with.head.back(), '\n') << c.name << ": the lines begin a line";
   }
   // A page that is left as it is gets no lines.
-  const FinishedPage left = finish_page_pieces("<html><body>\r\n", markup_lines, o);
+  const FinishedPage left = finish_page_pieces("<html><body>\r\n", {markup_lines}, o);
   EXPECT_EQ(left.head, "<html><body>\r\n");
   EXPECT_TRUE(left.lines.empty() && left.tail.empty());
 }
 
 TEST(PageFinish, WhetherTheFinishedPageEndsALine) {
   struct Case {
-    std::string head, lines, tail;
+    std::string head;
+    std::vector<std::string> lines;
+    std::string tail;
     bool ends_line;
   };
   const Case cases[] = {
-      {"", "", "", true},         {"a\r\n", "", "", true}, {"a", "", "", false},
-      {"a\n", "b", "", false},    {"a", "b\n", "", true},  {"a", "b", "c\r\n", true},
-      {"a\n", "b\n", "c", false}, {"a", "", "c\n", true},
+      {"", {}, "", true},
+      {"a\r\n", {}, "", true},
+      {"a", {}, "", false},
+      {"a\n", {"b"}, "", false},
+      {"a", {"b\n"}, "", true},
+      {"a", {"b\n", "", ""}, "", true},
+      {"a\n", {"", "b"}, "", false},
+      {"a", {"b"}, "c\r\n", true},
+      {"a\n", {"b\n"}, "c", false},
+      {"a", {}, "c\n", true},
   };
   for (const auto& c : cases) {
     const FinishedPage p{c.head, c.lines, c.tail};
-    EXPECT_EQ(p.ends_line(), c.ends_line) << c.head << "|" << c.lines << "|" << c.tail;
+    EXPECT_EQ(p.ends_line(), c.ends_line) << c.head << "|" << c.lines.size() << "|" << c.tail;
   }
 }
 

@@ -49,9 +49,8 @@ std::string unread_reason(DataFileResult result) {
 class Collector {
  public:
   Collector(const std::string& folder, const DataFileReading& read, const PictureEncoding& encoding,
-            unsigned threads, size_t pictures)
-      : pictures_to_come_(pictures),
-        folder_(folder),
+            unsigned threads)
+      : folder_(folder),
         read_(read),
         cache_(encoding.cache),
         encoder_(encoding.cache, threads, picture_lines) {}
@@ -112,7 +111,8 @@ class Collector {
     }
     return std::move(out_);
   }
-  PageResources& result() { return out_; }
+  // Lines that come before every picture and document.
+  void first_lines(const std::string& lines) { add_lines(lines); }
 
  private:
   // What comes in its place among the lines: a picture being encoded, or lines and a note
@@ -147,7 +147,7 @@ class Collector {
 
   void add(Waiting& w) {
     if (!w.picture) {
-      out_.lines += w.lines;
+      add_lines(w.lines);
       if (!w.note.empty()) out_.notes.push_back(std::move(w.note));
       return;
     }
@@ -158,24 +158,26 @@ class Collector {
       out_.notes.push_back("picture " + quoted(name) + ": " + job.fault);
       return;
     }
-    make_room(job.lines.size());
-    out_.lines += job.lines;
+    lines_bytes_ += job.lines.size();
+    out_.lines.push_back(std::move(job.lines));
+    last_is_picture_ = true;
     ++out_.pictures;
-    // The page takes three times its lines when it is put together: the pictures being
-    // encoded may take twice what the lines take so far without making the build take more.
-    encoder_.set_working_bytes(2 * out_.lines.size());
+    // The pictures being encoded may take twice what the lines take so far: a page of many
+    // pictures is encoded many at a time, and the build takes no more than three times its
+    // lines.
+    encoder_.set_working_bytes(2 * lines_bytes_);
   }
 
-  // Room for the picture's lines and, when there is not enough, for as many again as the
-  // pictures so far took on average for each picture to come: the lines are not copied again
-  // and again as they grow (room that is not filled costs no memory).
-  void make_room(size_t more) {
-    std::string& lines = out_.lines;
-    pictures_to_come_ -= std::min<size_t>(pictures_to_come_, 1);
-    picture_bytes_ += more;
-    if (lines.capacity() - lines.size() >= more) return;
-    const size_t each = picture_bytes_ / (out_.pictures + 1);
-    lines.reserve(lines.size() + more + each * pictures_to_come_ + each * pictures_to_come_ / 4);
+  // Lines other than a picture's join the piece before them, unless that is a picture's.
+  void add_lines(const std::string& lines) {
+    if (lines.empty()) return;
+    lines_bytes_ += lines.size();
+    if (out_.lines.empty() || last_is_picture_) {
+      out_.lines.push_back(lines);
+      last_is_picture_ = false;
+    } else {
+      out_.lines.back() += lines;
+    }
   }
 
   // A picture's lines, made on the thread that encoded it.
@@ -192,8 +194,8 @@ class Collector {
     std::vector<uint8_t>().swap(job.picture.png);
   }
 
-  size_t pictures_to_come_;  // at most, as far as the names tell
-  size_t picture_bytes_ = 0;
+  size_t lines_bytes_ = 0;
+  bool last_is_picture_ = false;
   const std::string& folder_;
   const DataFileReading& read_;
   PictureCache* const cache_;
@@ -231,6 +233,15 @@ void append_base64(std::string& out, const uint8_t* bytes, size_t size) {
   }
 }
 
+std::string PageResources::text() const {
+  size_t size = 0;
+  for (const std::string& piece : lines) size += piece.size();
+  std::string out;
+  out.reserve(size);
+  for (const std::string& piece : lines) out += piece;
+  return out;
+}
+
 std::string base64(const uint8_t* bytes, size_t size) {
   std::string out;
   append_base64(out, bytes, size);
@@ -248,10 +259,10 @@ PageResources page_resources(const ProjectDescription& project, const std::strin
                          std::max<size_t>(pictures, 1)));
   PageResources out;
   {
-    Collector collect(folder, read, encoding, threads, pictures);
-    collect.result().lines +=
+    Collector collect(folder, read, encoding, threads);
+    collect.first_lines(
         "screenwidth=" + std::to_string(project.settings.screen_width_px) + kLineEnd +
-        "screenheight=" + std::to_string(project.settings.screen_height_px) + kLineEnd;
+        "screenheight=" + std::to_string(project.settings.screen_height_px) + kLineEnd);
     for (const ShownFile& f : files) {
       if (f.picture) {
         collect.picture(f.name);

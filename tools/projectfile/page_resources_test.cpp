@@ -73,15 +73,15 @@ TEST(PageResources, PicturesAndDocumentsBecomeDataLinesOnceEach) {
   EXPECT_EQ(r.documents, 1u);
   EXPECT_EQ(f.asked, (std::vector<std::string>{"dir/SHIP.PCC", "dir/map.pcc", "dir/pics\\MAP.PCX",
                                                "dir/READ.ME"}));
-  const std::string png = r.lines.substr(r.lines.find("png=") + 4, 12);
+  const std::string png = r.text().substr(r.text().find("png=") + 4, 12);
   EXPECT_EQ(png, "iVBORw0KGgoA");  // the PNG signature, in base64
-  EXPECT_EQ(r.lines.rfind("screenwidth=320\r\nscreenheight=200\r\npicture=SHIP.PCC\r\n"
-                          "picturesize=2x1\r\npng=",
-                          0),
+  EXPECT_EQ(r.text().rfind("screenwidth=320\r\nscreenheight=200\r\npicture=SHIP.PCC\r\n"
+                           "picturesize=2x1\r\npng=",
+                           0),
             0u);
-  EXPECT_NE(r.lines.find("\r\npicture=map.pcc\r\n"), std::string::npos);
-  EXPECT_NE(r.lines.find("\r\npicture=pics\\MAP.PCX\r\n"), std::string::npos);
-  EXPECT_NE(r.lines.find("\r\ndocument=READ.ME\r\ntext=aGkgICAgICAhCg==\r\n"), std::string::npos);
+  EXPECT_NE(r.text().find("\r\npicture=map.pcc\r\n"), std::string::npos);
+  EXPECT_NE(r.text().find("\r\npicture=pics\\MAP.PCX\r\n"), std::string::npos);
+  EXPECT_NE(r.text().find("\r\ndocument=READ.ME\r\ntext=aGkgICAgICAhCg==\r\n"), std::string::npos);
 }
 
 // A UTF-8 document travels as utf8= (the page shows it as UTF-8), any other as text=.
@@ -98,10 +98,10 @@ TEST(PageResources, AUtf8DocumentIsMarkedAsSuch) {
   const PageResources r = page_resources(project, "", f.reader());
   EXPECT_EQ(r.documents, 2u);
   // "Caf\xC3\xA9" and four blanks: the tab goes to column 8 counting characters, not bytes.
-  EXPECT_NE(r.lines.find("\r\ndocument=CAFE.TXT\r\nutf8=Q2Fmw6kgICAgIQ==\r\n"), std::string::npos)
-      << r.lines;
-  EXPECT_NE(r.lines.find("\r\ndocument=DOS.TXT\r\ntext=Q2Fmgg==\r\n"), std::string::npos)
-      << r.lines;
+  EXPECT_NE(r.text().find("\r\ndocument=CAFE.TXT\r\nutf8=Q2Fmw6kgICAgIQ==\r\n"), std::string::npos)
+      << r.text();
+  EXPECT_NE(r.text().find("\r\ndocument=DOS.TXT\r\ntext=Q2Fmgg==\r\n"), std::string::npos)
+      << r.text();
 }
 
 TEST(PageResources, WhatCannotBeShownIsNotedAndLeftOut) {
@@ -120,7 +120,7 @@ TEST(PageResources, WhatCannotBeShownIsNotedAndLeftOut) {
   const PageResources r = page_resources(project, "", f.reader());
   EXPECT_EQ(r.pictures, 0u);
   EXPECT_EQ(r.documents, 0u);
-  EXPECT_EQ(r.lines, "screenwidth=0\r\nscreenheight=0\r\n");
+  EXPECT_EQ(r.text(), "screenwidth=0\r\nscreenheight=0\r\n");
   // Files that are not found (GONE.PCC, NONE.PCX) get no note: the description's checks warn
   // of them, once.
   EXPECT_EQ(r.notes, (std::vector<std::string>{
@@ -183,7 +183,7 @@ struct ManyPictures {
 };
 
 void expect_same(const PageResources& a, const PageResources& b, const std::string& what) {
-  EXPECT_TRUE(a.lines == b.lines) << what;
+  EXPECT_TRUE(a.text() == b.text()) << what;
   EXPECT_EQ(a.notes, b.notes) << what;
   EXPECT_EQ(a.pictures, b.pictures) << what;
   EXPECT_EQ(a.documents, b.documents) << what;
@@ -198,9 +198,9 @@ TEST(PageResources, TheSameLinesWhateverTheThreadsAndTheCache) {
   EXPECT_EQ(alone.notes,
             std::vector<std::string>{R"(picture "P7X.PCC": cannot be decoded: not a PCX file)"});
   // In the order of the names: the document comes after the 13th picture.
-  EXPECT_LT(alone.lines.find("picture=P12X.PCC\r\n"), alone.lines.find("document=NOTES.TXT"));
-  EXPECT_LT(alone.lines.find("document=NOTES.TXT"), alone.lines.find("picture=P13X.PCC\r\n"));
-  EXPECT_NE(alone.lines.find("picture=P29X.PCC\r\npicturesize=223x39\r\npng=iVBORw0KGgo"),
+  EXPECT_LT(alone.text().find("picture=P12X.PCC\r\n"), alone.text().find("document=NOTES.TXT"));
+  EXPECT_LT(alone.text().find("document=NOTES.TXT"), alone.text().find("picture=P13X.PCC\r\n"));
+  EXPECT_NE(alone.text().find("picture=P29X.PCC\r\npicturesize=223x39\r\npng=iVBORw0KGgo"),
             std::string::npos);
 
   qz::testing::TempDir dir;
@@ -253,7 +253,7 @@ TEST(PageResources, PicturesLargerThanTheBoundOfMemoryAreEncodedToo) {
   const PageResources alone = page_resources(project, "", f.reader(), {nullptr, 1});
   EXPECT_EQ(alone.pictures, 8u);
   const PageResources many = page_resources(project, "", f.reader(), {nullptr, 8});
-  EXPECT_TRUE(many.lines == alone.lines);
+  EXPECT_TRUE(many.text() == alone.text());
   EXPECT_EQ(many.notes, alone.notes);
 }
 
