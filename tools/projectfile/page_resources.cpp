@@ -53,24 +53,20 @@ class Collector {
       : folder_(folder),
         read_(read),
         cache_(encoding.cache),
-        encoder_(encoding.cache, threads, picture_lines) {}
+        encoder_(
+            encoding.cache, threads,
+            [&read](const std::string& path, std::vector<uint8_t>& bytes) {
+              return read(path, kMaxPictureFileBytes, bytes);
+            },
+            picture_lines) {}
 
+  // The picture's file is read where it is encoded.
   void picture(const std::string& name) {
     if (!usable(name) || !pictures_.insert(name).second) return;
-    std::vector<uint8_t> bytes;
-    const DataFileResult result =
-        read_(name_from_folder(folder_, name), kMaxPictureFileBytes, bytes);
-    if (result != DataFileResult::kRead) {
-      // A file that is not there was warned of with its item already.
-      if (result != DataFileResult::kNotFound) {
-        ready("", "picture " + quoted(name) + ": " + unread_reason(result));
-      }
-      return;
-    }
     Waiting& w = waiting_.emplace_back();
     w.picture = true;
     w.job.name = name;
-    w.job.file = std::move(bytes);
+    w.job.path = name_from_folder(folder_, name);
     encoder_.add(&w.job);
     add_done();
   }
@@ -153,6 +149,13 @@ class Collector {
     }
     PictureJob& job = w.job;
     const std::string& name = job.name;
+    if (job.read != DataFileResult::kRead) {
+      // A file that is not there was warned of with its item already.
+      if (job.read != DataFileResult::kNotFound) {
+        out_.notes.push_back("picture " + quoted(name) + ": " + unread_reason(job.read));
+      }
+      return;
+    }
     if (!job.cache_note.empty()) out_.cache_notes.push_back(std::move(job.cache_note));
     if (!job.encoded) {
       out_.notes.push_back("picture " + quoted(name) + ": " + job.fault);

@@ -26,7 +26,8 @@
 // same whether their PNG files come from the cache of encoded pictures or not.
 namespace qz::projectfile {
 
-// Reads one file named by the records, as read_data_file does.
+// Reads one file named by the records, as read_data_file does. The files of pictures are read
+// on the threads that encode them: it is called from several threads at once.
 using DataFileReading =
     std::function<DataFileResult(const std::string& name, size_t limit, std::vector<uint8_t>&)>;
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <set>
 
 #include "common/testing/temp_dir.h"
 #include "tools/projectfile/document_text.h"
@@ -27,12 +30,17 @@ std::vector<uint8_t> tiny_pcx() {
   return b;
 }
 
+// The files of pictures are read on several threads at once.
 struct Files {
   std::map<std::string, std::vector<uint8_t>> files;
-  std::vector<std::string> asked;
+  std::mutex mutex;
+  std::multiset<std::string> asked;
   DataFileReading reader() {
     return [this](const std::string& name, size_t limit, std::vector<uint8_t>& bytes) {
-      asked.push_back(name);
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        asked.insert(name);
+      }
       const auto f = files.find(name);
       if (f == files.end()) return DataFileResult::kNotFound;
       if (f->second.size() > limit) return DataFileResult::kTooLarge;
@@ -71,8 +79,8 @@ TEST(PageResources, PicturesAndDocumentsBecomeDataLinesOnceEach) {
   EXPECT_EQ(r.notes, std::vector<std::string>{});
   EXPECT_EQ(r.pictures, 3u);
   EXPECT_EQ(r.documents, 1u);
-  EXPECT_EQ(f.asked, (std::vector<std::string>{"dir/SHIP.PCC", "dir/map.pcc", "dir/pics\\MAP.PCX",
-                                               "dir/READ.ME"}));
+  EXPECT_EQ(f.asked, (std::multiset<std::string>{"dir/SHIP.PCC", "dir/map.pcc", "dir/pics\\MAP.PCX",
+                                                 "dir/READ.ME"}));
   const std::string png = r.text().substr(r.text().find("png=") + 4, 12);
   EXPECT_EQ(png, "iVBORw0KGgoA");  // the PNG signature, in base64
   EXPECT_EQ(r.text().rfind("screenwidth=320\r\nscreenheight=200\r\npicture=SHIP.PCC\r\n"
@@ -238,6 +246,45 @@ TEST(PageResources, TheSameLinesWhateverTheThreadsAndTheCache) {
                                      "kept for the next build"});
 }
 
+// Files of pictures that cannot be read are read on the threads that encode the pictures; their
+// notes come in the order of the names all the same, and a file that is not there gets none.
+TEST(PageResources, PicturesThatCannotBeReadAreNotedInTheirPlace) {
+  const struct {
+    const char* name;
+    DataFileResult result;
+    const char* note;  // "" for none
+  } cases[] = {
+      {"DIR", DataFileResult::kNotAFile, R"(picture "DIR.PCC": not a file)"},
+      {"HUGE", DataFileResult::kTooLarge, R"(picture "HUGE.PCC": too large)"},
+      {"AWAY", DataFileResult::kOutside,
+       R"(picture "AWAY.PCC": outside the folder of the project)"},
+      {"BAD", DataFileResult::kReadError, R"(picture "BAD.PCC": cannot be read)"},
+      {"GONE", DataFileResult::kNotFound, ""},
+  };
+  ProjectDescription project;
+  std::map<std::string, DataFileResult> results;
+  std::vector<std::string> notes;
+  int n = 0;
+  for (const auto& c : cases) {
+    // A picture that can be read before each one that cannot.
+    project.hierarchy.push_back(item(std::to_string(++n), 0, "OK" + std::to_string(n)));
+    project.hierarchy.push_back(item(std::to_string(++n), 0, c.name));
+    results[std::string(c.name) + ".PCC"] = c.result;
+    if (c.note[0] != '\0') notes.push_back(c.note);
+  }
+  const DataFileReading reader = [&](const std::string& name, size_t, std::vector<uint8_t>& bytes) {
+    const auto r = results.find(name);
+    if (r != results.end()) return r->second;
+    bytes = tiny_pcx();
+    return DataFileResult::kRead;
+  };
+  for (const unsigned threads : {1u, 8u}) {
+    const PageResources r = page_resources(project, "", reader, {nullptr, threads});
+    EXPECT_EQ(r.notes, notes) << threads << " threads";
+    EXPECT_EQ(r.pictures, 5u) << threads << " threads";
+  }
+}
+
 // Pictures that take more memory than the bound of the pictures being encoded at once are
 // encoded one at a time, among small ones, to the same lines.
 TEST(PageResources, PicturesLargerThanTheBoundOfMemoryAreEncodedToo) {
@@ -261,7 +308,7 @@ TEST(PageResources, PicturesLargerThanTheBoundOfMemoryAreEncodedToo) {
 // pictures still being encoded; nothing is left running.
 TEST(PageResources, AnEndWhileThePicturesAreEncoded) {
   ManyPictures m;
-  size_t reads = 0;
+  std::atomic<size_t> reads{0};
   const DataFileReading reader = [&](const std::string& name, size_t limit,
                                      std::vector<uint8_t>& bytes) {
     if (++reads == 20) throw std::runtime_error("ended");

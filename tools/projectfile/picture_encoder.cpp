@@ -18,37 +18,6 @@ constexpr size_t kCompressorBytes = 384u << 10;
 
 }  // namespace
 
-void encode_picture(PictureJob& job, PictureCache* cache) {
-  PictureKey key{};
-  if (cache != nullptr) {
-    key = picture_key(job.file.data(), job.file.size());
-    if (cache->find(key, job.picture, job.cache_note) == PictureCache::Found::kYes) {
-      job.encoded = true;
-      std::vector<uint8_t>().swap(job.file);
-      return;
-    }
-  }
-  // Made for this picture and gone with it, so that what a thread holds is what its picture
-  // takes.
-  RgbPicture pixels;
-  std::vector<uint8_t> png;
-  std::string why;
-  size_t size = 0;
-  const bool decoded = decode_pcx(job.file.data(), job.file.size(), pixels, why);
-  std::vector<uint8_t>().swap(job.file);  // the pixels are all that is needed from here on
-  if (!decoded) {
-    job.fault = "cannot be decoded: " + why;
-  } else if (!encode_png(pixels, png, size)) {
-    job.fault = "cannot be encoded";
-  } else {
-    job.picture.width = pixels.width;
-    job.picture.height = pixels.height;
-    job.picture.png.assign(png.begin(), png.begin() + static_cast<ptrdiff_t>(size));
-    job.encoded = true;
-    if (cache != nullptr) cache->store(key, job.picture);
-  }
-}
-
 size_t picture_working_bytes(const PictureJob& job) {
   PcxSize pcx;
   if (!pcx_size(job.file.data(), job.file.size(), pcx)) return job.file.size();
@@ -66,8 +35,9 @@ unsigned available_processors() {
   return n == 0 ? 1 : n;
 }
 
-PictureEncoder::PictureEncoder(PictureCache* cache, unsigned threads, PictureFinishing finish)
-    : cache_(cache), finish_(std::move(finish)) {
+PictureEncoder::PictureEncoder(PictureCache* cache, unsigned threads, PictureReading read,
+                               PictureFinishing finish)
+    : cache_(cache), read_(std::move(read)), finish_(std::move(finish)) {
   if (threads == 0) threads = available_processors();
   if (threads <= 1) return;
   window_ = 2 * static_cast<size_t>(threads);
@@ -100,25 +70,70 @@ PictureEncoder::~PictureEncoder() {
   for (std::thread& t : threads_) t.join();
 }
 
-void PictureEncoder::encode(PictureJob& job) {
-  encode_picture(job, cache_);
+void PictureEncoder::encode(PictureJob& job, bool counted) {
+  if (counted) count(job, kPictureReadBytes);
+  job.read = read_(job.path, job.file);
+  if (job.read != DataFileResult::kRead) {
+    std::vector<uint8_t>().swap(job.file);
+  } else {
+    PictureKey key{};
+    bool found = false;
+    if (cache_ != nullptr) {
+      // The file, the cache's entry of about its size and the lines made of it.
+      if (counted) count(job, 3 * job.file.size());
+      key = picture_key(job.file.data(), job.file.size());
+      found = cache_->find(key, job.picture, job.cache_note) == PictureCache::Found::kYes;
+    }
+    if (found) {
+      job.encoded = true;
+      std::vector<uint8_t>().swap(job.file);
+    } else {
+      if (counted) count(job, picture_working_bytes(job));
+      // Made for this picture and gone with it, so that what a thread holds is what its
+      // picture takes.
+      RgbPicture pixels;
+      std::vector<uint8_t> png;
+      std::string why;
+      size_t size = 0;
+      const bool decoded = decode_pcx(job.file.data(), job.file.size(), pixels, why);
+      std::vector<uint8_t>().swap(job.file);  // the pixels are all that is needed from here on
+      if (!decoded) {
+        job.fault = "cannot be decoded: " + why;
+      } else if (!encode_png(pixels, png, size)) {
+        job.fault = "cannot be encoded";
+      } else {
+        job.picture.width = pixels.width;
+        job.picture.height = pixels.height;
+        job.picture.png.assign(png.begin(), png.begin() + static_cast<ptrdiff_t>(size));
+        job.encoded = true;
+        if (cache_ != nullptr) cache_->store(key, job.picture);
+      }
+    }
+  }
   if (finish_) finish_(job);
+}
+
+void PictureEncoder::count(PictureJob& job, size_t bytes) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  working_bytes_ -= job.working_bytes;
+  job.working_bytes = 0;
+  // What it gives back may let another go on.
+  finished_.notify_all();
+  finished_.wait(lock,
+                 [this, bytes] { return working_bytes_ == 0 || working_bytes_ + bytes <= bound_; });
+  working_bytes_ += bytes;
+  job.working_bytes = bytes;
 }
 
 void PictureEncoder::add(PictureJob* job) {
   if (threads_.empty()) {
-    encode(*job);
+    encode(*job, false);
     job->done = true;
     return;
   }
-  const size_t takes = picture_working_bytes(*job);
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [this, takes] {
-      return not_done_ == 0 || (not_done_ < window_ && working_bytes_ + takes <= bound_);
-    });
-    job->working_bytes = takes;
-    working_bytes_ += takes;
+    finished_.wait(lock, [this] { return not_done_ < window_; });
     queue_.push_back(job);
     ++not_done_;
   }
@@ -136,12 +151,13 @@ void PictureEncoder::set_working_bytes(size_t bytes) {
 
 bool PictureEncoder::is_done(const PictureJob* job) {
   const std::lock_guard<std::mutex> lock(mutex_);
+  if (fault_) std::rethrow_exception(fault_);
   return job->done;
 }
 
 void PictureEncoder::wait(const PictureJob* job) {
   std::unique_lock<std::mutex> lock(mutex_);
-  finished_.wait(lock, [job] { return job->done; });
+  finished_.wait(lock, [this, job] { return job->done || fault_; });
   if (fault_) std::rethrow_exception(fault_);
 }
 
@@ -155,7 +171,7 @@ void PictureEncoder::work() {
     lock.unlock();
     std::exception_ptr fault;
     try {
-      encode(*job);
+      encode(*job, true);
     } catch (...) {
       fault = std::current_exception();
     }
@@ -164,6 +180,7 @@ void PictureEncoder::work() {
     job->done = true;
     --not_done_;
     working_bytes_ -= job->working_bytes;
+    job->working_bytes = 0;
     finished_.notify_all();
   }
 }
