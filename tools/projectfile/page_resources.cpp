@@ -19,8 +19,10 @@ constexpr const char* kLineEnd = "\r\n";
 
 std::string quoted(const std::string& bytes) { return nlohmann::json(cp437_to_utf8(bytes)).dump(); }
 
-// What the pictures took and freed is kept by the allocator for allocations that do not
-// come: it goes back to the system before the page is put together.
+// What the pictures took and freed is kept by the allocator, in the heaps of the threads that
+// encoded them, for allocations that do not come: it goes back to the system (from every
+// heap) before the page is put together. The threads keep heaps of their own while they
+// work, as one heap for all of them makes them wait for each other at every allocation.
 void give_back_freed_memory() {
 #ifdef __GLIBC__
   ::malloc_trim(0);

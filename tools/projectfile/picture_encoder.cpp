@@ -1,6 +1,5 @@
 #include "tools/projectfile/picture_encoder.h"
 
-#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -41,12 +40,6 @@ PictureEncoder::PictureEncoder(PictureCache* cache, unsigned threads, PictureRea
   if (threads == 0) threads = available_processors();
   if (threads <= 1) return;
   window_ = 2 * static_cast<size_t>(threads);
-#ifdef __GLIBC__
-  // One heap for every thread: what they free goes back to the one the rest of the program
-  // allocates from (and can be given back to the system), not to heaps of their own that
-  // nothing uses once the pictures are done.
-  ::mallopt(M_ARENA_MAX, 1);
-#endif
   // The threads take no signals: those that end a build reach the thread that runs it, which
   // looks at them between its steps.
   sigset_t all, before;
