@@ -550,12 +550,11 @@ class Build {
     const mode_t mode = ::stat(page_path().c_str(), &st) == 0 && S_ISREG(st.st_mode)
                             ? (st.st_mode & 07777)
                             : new_file_mode();
-    bool written = write_all(fd, page.head.data(), page.head.size());
-    for (const std::string& piece : page.lines) {
-      written = written && write_all(fd, piece.data(), piece.size());
-    }
-    written =
-        written && write_all(fd, page.tail.data(), page.tail.size()) && ::fchmod(fd, mode) == 0;
+    std::vector<std::string_view> pieces{page.head};
+    pieces.insert(pieces.end(), page.lines.begin(), page.lines.end());
+    pieces.push_back(page.tail);
+    const bool written =
+        write_all_pieces(fd, pieces.data(), pieces.size()) && ::fchmod(fd, mode) == 0;
     if (::close(fd) != 0 || !written) return fail("error writing " + temporary_page_);
     return true;
   }
