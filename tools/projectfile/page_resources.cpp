@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -213,9 +214,25 @@ class Collector {
 
 }  // namespace
 
+namespace {
+
+constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The two digits of every 12 bits, so that three bytes take two look-ups.
+struct Base64Pairs {
+  char pair[4096][2];
+  constexpr Base64Pairs() : pair() {
+    for (int i = 0; i < 4096; ++i) {
+      pair[i][0] = kBase64Digits[i >> 6];
+      pair[i][1] = kBase64Digits[i & 63];
+    }
+  }
+};
+constexpr Base64Pairs kBase64Pairs;
+
+}  // namespace
+
 void append_base64(std::string& out, const uint8_t* bytes, size_t size) {
-  static constexpr char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   const size_t at = out.size();
   out.resize(at + (size + 2) / 3 * 4);
   char* p = out.data() + at;
@@ -223,17 +240,15 @@ void append_base64(std::string& out, const uint8_t* bytes, size_t size) {
   for (; i + 3 <= size; i += 3, p += 4) {
     const uint32_t n = (static_cast<uint32_t>(bytes[i]) << 16) |
                        (static_cast<uint32_t>(bytes[i + 1]) << 8) | bytes[i + 2];
-    p[0] = kDigits[(n >> 18) & 63];
-    p[1] = kDigits[(n >> 12) & 63];
-    p[2] = kDigits[(n >> 6) & 63];
-    p[3] = kDigits[n & 63];
+    std::memcpy(p, kBase64Pairs.pair[n >> 12], 2);
+    std::memcpy(p + 2, kBase64Pairs.pair[n & 4095], 2);
   }
   if (i < size) {
     const uint32_t n = (static_cast<uint32_t>(bytes[i]) << 16) |
                        (i + 1 < size ? static_cast<uint32_t>(bytes[i + 1]) << 8 : 0u);
-    p[0] = kDigits[(n >> 18) & 63];
-    p[1] = kDigits[(n >> 12) & 63];
-    p[2] = i + 1 < size ? kDigits[(n >> 6) & 63] : '=';
+    p[0] = kBase64Digits[(n >> 18) & 63];
+    p[1] = kBase64Digits[(n >> 12) & 63];
+    p[2] = i + 1 < size ? kBase64Digits[(n >> 6) & 63] : '=';
     p[3] = '=';
   }
 }

@@ -267,7 +267,8 @@ TEST(PageResources, PicturesThatCannotBeReadAreNotedInTheirPlace) {
   int n = 0;
   for (const auto& c : cases) {
     // A picture that can be read before each one that cannot.
-    project.hierarchy.push_back(item(std::to_string(++n), 0, "OK" + std::to_string(n)));
+    const std::string readable = std::to_string(++n);
+    project.hierarchy.push_back(item(readable, 0, "OK" + readable));
     project.hierarchy.push_back(item(std::to_string(++n), 0, c.name));
     results[std::string(c.name) + ".PCC"] = c.result;
     if (c.note[0] != '\0') notes.push_back(c.note);
@@ -328,6 +329,25 @@ TEST(PageResources, Base64) {
   for (const auto& c : cases) {
     EXPECT_EQ(base64(reinterpret_cast<const uint8_t*>(c.in.data()), c.in.size()), c.out) << c.in;
   }
+  // Every byte value, in both orders.
+  std::vector<uint8_t> up(256), down(256);
+  for (int i = 0; i < 256; ++i) {
+    up[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    down[static_cast<size_t>(i)] = static_cast<uint8_t>(255 - i);
+  }
+  EXPECT_EQ(
+      base64(up.data(), up.size()),
+      "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4OTo7PD0+"
+      "P0BBQkNERUZHSElKS0xNTk9QUVJTVFVWV1hZWltcXV5fYGFiY2RlZmdoaWprbG1ub3BxcnN0dXZ3eHl6e3x9fn+"
+      "AgYKDhIWGh4iJiouMjY6PkJGSk5SVlpeYmZqbnJ2en6ChoqOkpaanqKmqq6ytrq+wsbKztLW2t7i5uru8vb6/"
+      "wMHCw8TFxsfIycrLzM3Oz9DR0tPU1dbX2Nna29zd3t/g4eLj5OXm5+jp6uvs7e7v8PHy8/T19vf4+fr7/P3+/w==");
+  EXPECT_EQ(
+      base64(down.data(), down.size()),
+      "//79/Pv6+fj39vX08/Lx8O/"
+      "u7ezr6uno5+bl5OPi4eDf3t3c29rZ2NfW1dTT0tHQz87NzMvKycjHxsXEw8LBwL++"
+      "vby7urm4t7a1tLOysbCvrq2sq6qpqKempaSjoqGgn56dnJuamZiXlpWUk5KRkI+OjYyLiomIh4aFhIOCgYB/"
+      "fn18e3p5eHd2dXRzcnFwb25tbGtqaWhnZmVkY2JhYF9eXVxbWllYV1ZVVFNSUVBPTk1MS0pJSEdGRURDQkFAPz49PDs6"
+      "OTg3NjU0MzIxMC8uLSwrKikoJyYlJCMiISAfHh0cGxoZGBcWFRQTEhEQDw4NDAsKCQgHBgUEAwIBAA==");
 }
 
 }  // namespace
