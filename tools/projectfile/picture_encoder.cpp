@@ -108,12 +108,21 @@ void PictureEncoder::encode(PictureJob& job, bool counted) {
 
 void PictureEncoder::count(PictureJob& job, size_t bytes) {
   std::unique_lock<std::mutex> lock(mutex_);
-  working_bytes_ -= job.working_bytes;
+  const size_t before = job.working_bytes;
+  working_bytes_ -= before;
   job.working_bytes = 0;
-  // What it gives back may let another go on.
-  finished_.notify_all();
-  finished_.wait(lock,
-                 [this, bytes] { return working_bytes_ == 0 || working_bytes_ + bytes <= bound_; });
+  const auto fits = [this, bytes] {
+    return working_bytes_ == 0 || working_bytes_ + bytes <= bound_;
+  };
+  if (!fits()) {
+    // What it gives back while it waits may let another go on.
+    if (before > 0 && counting_waits_ > 0) counted_.notify_all();
+    ++counting_waits_;
+    counted_.wait(lock, fits);
+    --counting_waits_;
+  } else if (bytes < before && counting_waits_ > 0) {
+    counted_.notify_all();
+  }
   working_bytes_ += bytes;
   job.working_bytes = bytes;
 }
@@ -139,7 +148,7 @@ void PictureEncoder::set_working_bytes(size_t bytes) {
     if (bytes <= bound_) return;
     bound_ = bytes;
   }
-  finished_.notify_all();
+  counted_.notify_all();
 }
 
 bool PictureEncoder::is_done(const PictureJob* job) {
@@ -174,6 +183,7 @@ void PictureEncoder::work() {
     --not_done_;
     working_bytes_ -= job->working_bytes;
     job->working_bytes = 0;
+    if (counting_waits_ > 0) counted_.notify_all();
     finished_.notify_all();
   }
 }

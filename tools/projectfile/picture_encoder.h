@@ -99,7 +99,9 @@ class PictureEncoder {
   const PictureFinishing finish_;
   size_t window_ = 0;
   std::mutex mutex_;
-  std::condition_variable handed_over_, finished_;
+  // A job handed over, a job done, memory given back or a larger bound.
+  std::condition_variable handed_over_, finished_, counted_;
+  size_t counting_waits_ = 0;  // threads that wait in count()
   std::deque<PictureJob*> queue_;
   size_t not_done_ = 0;
   size_t working_bytes_ = 0;  // counted for the jobs being done
