@@ -1,5 +1,6 @@
 #include "tools/projectfile/picture_encoder.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -14,6 +15,9 @@ namespace {
 // What the compressor (zlib's window, hash chains and pending output) and libpng take while a
 // picture is written, with room to spare.
 constexpr size_t kCompressorBytes = 384u << 10;
+
+// What the allocator keeps of what is freed while the pictures are encoded.
+constexpr size_t kKeptFreeBytes = 4u << 20;
 
 }  // namespace
 
@@ -40,6 +44,15 @@ PictureEncoder::PictureEncoder(PictureCache* cache, unsigned threads, PictureRea
   if (threads == 0) threads = available_processors();
   if (threads <= 1) return;
   window_ = 2 * static_cast<size_t>(threads);
+#ifdef __GLIBC__
+  // Each thread allocates from a heap of its own, as one heap for all of them would make them
+  // wait for each other at every allocation. What a picture frees stays with its heap for the
+  // next picture instead of going back to the system and being asked for again: up to
+  // kKeptFreeBytes at the top of each heap, and blocks of up to that size are taken from the
+  // heaps rather than mapped one by one. It goes back to the system once the pictures are done.
+  ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptFreeBytes));
+  ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kKeptFreeBytes));
+#endif
   // The threads take no signals: those that end a build reach the thread that runs it, which
   // looks at them between its steps.
   sigset_t all, before;
