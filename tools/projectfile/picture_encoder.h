@@ -78,7 +78,7 @@ class PictureEncoder {
   // first while twice as many jobs as threads are not done.
   void add(PictureJob* job);
   // A fault of the program met in a job (no memory left, a build ended while a file was read)
-  // is thrown by is_done and wait, the first that is called once it is met.
+  // is thrown by is_done and wait from the moment it is met.
   bool is_done(const PictureJob* job);
   // Waits until the job is done.
   void wait(const PictureJob* job);
