@@ -45,6 +45,14 @@ class WriteFile {
   virtual ~WriteFile() = default;
   // Returns false when the bytes could not be written.
   virtual bool write(const void* buf, size_t n) = 0;
+  // Writes the pieces one after the other, as write() writes each: for a large file made of
+  // many pieces, which the system takes in fewer and larger blocks when it is given them at once.
+  virtual bool write_pieces(const std::string_view* pieces, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      if (!write(pieces[i].data(), pieces[i].size())) return false;
+    }
+    return true;
+  }
   // Flushes and closes; returns false when anything written was lost. Idempotent.
   virtual bool close() = 0;
   // Makes the file what others find under its name, and closes it: a file made by

@@ -110,6 +110,9 @@ class WriteFileWrapper : public WriteFile {
   WriteFile& target() const { return *target_; }
 
   bool write(const void* buf, size_t n) override { return target_->write(buf, n); }
+  bool write_pieces(const std::string_view* pieces, size_t count) override {
+    return target_->write_pieces(pieces, count);
+  }
   bool close() override { return target_->close(); }
   bool commit() override { return target_->commit(); }
 

@@ -156,6 +156,17 @@ class PosixWriteFile : public WriteFile {
     return buffer_.write(static_cast<const uint8_t*>(data), n);
   }
 
+  // What is buffered first, then the pieces in as few writes as the system takes.
+  bool write_pieces(const std::string_view* pieces, size_t count) override {
+    if (failed_ || fd_ < 0) return false;
+    if (!buffer_.flush()) return false;
+    size_t n = 0;
+    for (size_t i = 0; i < count; ++i) n += pieces[i].size();
+    if (!qz::write_all_pieces(fd_, pieces, count)) failed_ = true;
+    if (!failed_) taken_ += n;
+    return !failed_;
+  }
+
   bool close() override {
     return close_with([](int) { return true; });
   }

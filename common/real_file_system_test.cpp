@@ -784,5 +784,27 @@ TEST(FileSystemWrapper, PassesEveryCallOn) {
                                                    "move"}));
 }
 
+// Pieces written at once come after what was written before them and still sat in the buffer,
+// and a failed write of pieces is reported as a failed write is.
+TEST(RealFileSystem, PiecesFollowTheBytesWrittenBeforeThem) {
+  TempDir dir;
+  auto w = real_file_system().create_new_file(dir.file("page"), dir.file("none"));
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(w->write("head,", 5));
+  const std::string big(200000, 'p');
+  const std::string_view pieces[] = {"one,", "", big, ",tail"};
+  EXPECT_TRUE(w->write_pieces(pieces, 4));
+  ASSERT_TRUE(w->write(".", 1));
+  ASSERT_TRUE(w->close());
+  EXPECT_EQ(read_file(dir.file("page")), "head,one," + big + ",tail.");
+
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  auto full = real_file_system().create("/dev/full");
+  ASSERT_TRUE(full);
+  bool ok = full->write_pieces(pieces, 4);
+  ok = full->close() && ok;
+  EXPECT_FALSE(ok);
+}
+
 }  // namespace
 }  // namespace qz

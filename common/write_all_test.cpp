@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -35,6 +37,46 @@ TEST(WriteAll, AFailedWriteIsReported) {
   EXPECT_FALSE(write_all(fds[0], "x", 1)) << "the reading end takes no bytes";
   ::close(fds[0]);
   EXPECT_TRUE(write_all(fds[0], "", 0)) << "nothing to write";
+}
+
+// More pieces than one call takes, empty ones among them, through a pipe that holds far less
+// than all of them at once: every byte arrives, in order.
+TEST(WriteAll, PiecesReachTheReaderInOrder) {
+  std::vector<std::string> texts;
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    texts.push_back(i % 7 == 3 ? ""
+                               : std::string(static_cast<size_t>(i % 500) + 1, "abcdef"[i % 6]));
+    expected += texts.back();
+  }
+  texts.push_back(std::string(200000, 'z'));
+  expected += texts.back();
+  std::vector<std::string_view> pieces(texts.begin(), texts.end());
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::string received;
+  std::thread reader([&] {
+    char buf[1000];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) received.append(buf, static_cast<size_t>(n));
+  });
+  EXPECT_TRUE(write_all_pieces(fds[1], pieces.data(), pieces.size()));
+  ::close(fds[1]);
+  reader.join();
+  ::close(fds[0]);
+  EXPECT_EQ(received.size(), expected.size());
+  EXPECT_TRUE(received == expected);
+}
+
+TEST(WriteAll, PiecesThatCannotBeWritten) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[1]);
+  const std::string_view pieces[] = {"", "x", "yz"};
+  EXPECT_FALSE(write_all_pieces(fds[0], pieces, 3)) << "the reading end takes no bytes";
+  ::close(fds[0]);
+  EXPECT_TRUE(write_all_pieces(fds[0], pieces, 1)) << "only an empty piece";
+  EXPECT_TRUE(write_all_pieces(fds[0], pieces, 0)) << "no pieces";
 }
 
 }  // namespace

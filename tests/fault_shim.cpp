@@ -1,7 +1,7 @@
 // A preload library (LD_PRELOAD) for the end-to-end tests of write failures and interrupts: it
 // watches the files whose name (the last path component) matches a pattern and makes the Nth
-// write(2) or close(2) to them fail, or raises a signal at the Nth write, so that a real
-// program meets a full disk or an interrupt at a chosen point, deterministically.
+// write(2) or writev(2) or close(2) to them fail, or raises a signal at the Nth write, so that a
+// real program meets a full disk or an interrupt at a chosen point, deterministically.
 //
 // Settings, from the environment:
 //   QZ_FAULT_PATH    fnmatch pattern of the file names watched ("P.qze", "qz??????")
@@ -25,6 +25,7 @@
 #include <fnmatch.h>
 #include <signal.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,6 +82,7 @@ using OpenFn = int (*)(const char*, int, ...);
 using OpenAtFn = int (*)(int, const char*, int, ...);
 using CreatFn = int (*)(const char*, mode_t);
 using WriteFn = ssize_t (*)(int, const void*, size_t);
+using WritevFn = ssize_t (*)(int, const struct iovec*, int);
 using CloseFn = int (*)(int);
 using RenameFn = int (*)(const char*, const char*);
 using RenameAt2Fn = int (*)(int, const char*, int, const char*, unsigned int);
@@ -172,20 +174,32 @@ int creat64(const char* path, mode_t mode) {
   return track(real(path, mode), path);
 }
 
+// Counts a write to a watched file; true when it is to fail (errno set).
+bool write_fails(int fd) {
+  if (!is_watched(fd)) return false;
+  const Settings& s = settings();
+  ++g_writes;
+  if (s.fail_write > 0 && g_writes == s.fail_write && s.signal > 0) {
+    raise(s.signal);
+  } else if (g_full || (s.fail_write > 0 && g_writes >= s.fail_write)) {
+    g_full = true;
+    errno = s.error;
+    return true;
+  }
+  return false;
+}
+
 ssize_t write(int fd, const void* buf, size_t n) {
   static const auto real = next<WriteFn>("write");
-  if (is_watched(fd)) {
-    const Settings& s = settings();
-    ++g_writes;
-    if (s.fail_write > 0 && g_writes == s.fail_write && s.signal > 0) {
-      raise(s.signal);
-    } else if (g_full || (s.fail_write > 0 && g_writes >= s.fail_write)) {
-      g_full = true;
-      errno = s.error;
-      return -1;
-    }
-  }
+  if (write_fails(fd)) return -1;
   return real(fd, buf, n);
+}
+
+// A write of several pieces counts as one write.
+ssize_t writev(int fd, const struct iovec* parts, int n) {
+  static const auto real = next<WritevFn>("writev");
+  if (write_fails(fd)) return -1;
+  return real(fd, parts, n);
 }
 
 int rename(const char* from, const char* to) {

@@ -460,26 +460,28 @@ class Build {
     for (const auto& note : resources.notes) warn(note + "; the page shows its name instead");
     err_.flush();
     if (!strict_stop()) return false;
+    FinishedPage finished;
     if (page.find(kPlainTextTag) == std::string::npos) {
       // Lines added to a page that is not read as plain text from there on might become
       // markup: a template set without that tag gets its page as generated.
       step("The page has no <plaintext> tag: pictures and documents are not added");
+      finished.head = std::move(page);
     } else {
       const auto count = [](size_t n, const char* what) {
         return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
       };
       step("Adding " + count(resources.pictures, "picture") + " and " +
            count(resources.documents, "document"));
-      page = finish_page(std::move(page), resources.lines, page_options_);
+      finished = finish_page_pieces(std::move(page), std::move(resources.lines), page_options_);
     }
-    if (!page.empty() && page.back() != '\n') page += "\r\n";
-    page += kPageMarker;
+    if (!finished.ends_line()) finished.tail += "\r\n";
+    finished.tail += kPageMarker;
     remove_staging_folder();
-    return write_temporary_page(page);
+    return write_temporary_page(finished);
   }
 
   // The finished page, under a temporary name inside OUTDIR (made when it does not exist).
-  bool write_temporary_page(const std::string& page) {
+  bool write_temporary_page(const FinishedPage& page) {
     if (fs_.standing(outdir_, true) == Standing::kNothing) {
       std::string why;
       if (!fs_.make_folder(outdir_, why)) {
@@ -500,7 +502,10 @@ class Build {
       if (!file && fs_.standing(name) == Standing::kNothing) break;  // not taken: it fails
     }
     if (!file) return fail("can't create a file in " + request_.outdir);
-    const bool written = file->write(page.data(), page.size());
+    std::vector<std::string_view> pieces{page.head};
+    pieces.insert(pieces.end(), page.lines.begin(), page.lines.end());
+    pieces.push_back(page.tail);
+    const bool written = file->write_pieces(pieces.data(), pieces.size());
     if (!file->close() || !written) return fail("error writing " + temporary_page_);
     return true;
   }

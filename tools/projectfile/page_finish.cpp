@@ -297,27 +297,23 @@ std::string policy_hash(const std::string& bytes) {
   return "'sha256-" + base64(digest, sizeof digest) + "'";
 }
 
-std::string finish_page(std::string page, const std::string& resource_lines,
-                        const PageOptions& options) {
-  if (markup_tags(page).empty()) return page;
+namespace {
 
-  if (!page.empty() && page.back() != '\n') page += "\r\n";
-  // The options before the pictures and documents: the page shows its first screen as soon
-  // as it has read them, without waiting for the pictures of other screens.
-  page += "idleseconds=" + std::to_string(options.idle_seconds) + "\r\n";
-  page += std::string("touch=") + (options.touch ? "1" : "0") + "\r\n";
-  page += std::string("iconlabels=") + (options.icon_labels ? "1" : "0") + "\r\n";
-  page += resource_lines;
-
-  // One change at a time, each from a fresh reading of the markup it changes.
+// Finishes the markup of `page` in place: its title, its language and its policy, one change
+// at a time, each from a fresh reading of the markup it changes. With `before_lines`, `page` is
+// the part before lines that follow it, and a reading that finds no <plaintext> tag in it
+// (which would read on into those lines) stops the changes: false, with the page part-way.
+bool finish_markup(std::string& page, const PageOptions& options, bool before_lines) {
   if (options.title) {
     const std::vector<Tag> tags = markup_tags(page);
+    if (before_lines && tags.empty()) return false;
     if (const Tag* title = first_tag(tags, "title")) {
       page.replace(title->end + 1, title->text_end - title->end - 1, html_text(*options.title));
     }
   }
   {
     const std::vector<Tag> tags = markup_tags(page);
+    if (before_lines && tags.empty()) return false;
     if (const Tag* html = first_tag(tags, "html")) {
       const Attribute lang = find_attribute(page, *html, "lang");
       // The tag is checked to be letters, digits and '-', so it stands in quotes as it is.
@@ -333,8 +329,9 @@ std::string finish_page(std::string page, const std::string& resource_lines,
   }
 
   const std::vector<Tag> tags = markup_tags(page);
+  if (before_lines && tags.empty()) return false;
   const size_t place = policy_place(page, tags);
-  if (place == npos) return page;
+  if (place == npos) return true;
   const bool utf8 = page_is_utf8(page, tags);
   std::string policy = "default-src 'none'";
   const auto directive = [&policy](const char* name, const std::vector<std::string>& hashes) {
@@ -356,7 +353,66 @@ std::string finish_page(std::string page, const std::string& resource_lines,
     meta = std::string(end) + meta;
   }
   page.insert(at, meta);
+  return true;
+}
+
+}  // namespace
+
+size_t FinishedPage::size() const {
+  size_t size = head.size() + tail.size();
+  for (const std::string& piece : lines) size += piece.size();
+  return size;
+}
+
+bool FinishedPage::ends_line() const {
+  if (!tail.empty()) return tail.back() == '\n';
+  for (auto piece = lines.rbegin(); piece != lines.rend(); ++piece) {
+    if (!piece->empty()) return piece->back() == '\n';
+  }
+  return head.empty() || head.back() == '\n';
+}
+
+std::string FinishedPage::joined() const {
+  std::string page;
+  page.reserve(size());
+  page += head;
+  for (const std::string& piece : lines) page += piece;
+  page += tail;
   return page;
+}
+
+FinishedPage finish_page_pieces(std::string page, std::vector<std::string> resource_lines,
+                                const PageOptions& options) {
+  FinishedPage out;
+  if (markup_tags(page).empty()) {
+    out.head = std::move(page);
+    return out;
+  }
+  if (!page.empty() && page.back() != '\n') page += "\r\n";
+  // The options before the pictures and documents: the page shows its first screen as soon
+  // as it has read them, without waiting for the pictures of other screens.
+  page += "idleseconds=" + std::to_string(options.idle_seconds) + "\r\n";
+  page += std::string("touch=") + (options.touch ? "1" : "0") + "\r\n";
+  page += std::string("iconlabels=") + (options.icon_labels ? "1" : "0") + "\r\n";
+  // The markup ends with the <plaintext> tag, before the lines: a reading of it that finds
+  // the tag reads nothing after it, and so the lines (most of the page) need not be moved
+  // with every change. Should a change leave no <plaintext> tag to be found, the page is
+  // finished whole, as its markup is then read on into the lines.
+  std::string generated = page;
+  if (finish_markup(page, options, true)) {
+    out.head = std::move(page);
+    out.lines = std::move(resource_lines);
+    return out;
+  }
+  for (const std::string& piece : resource_lines) generated += piece;
+  finish_markup(generated, options, false);
+  out.head = std::move(generated);
+  return out;
+}
+
+std::string finish_page(std::string page, const std::string& resource_lines,
+                        const PageOptions& options) {
+  return finish_page_pieces(std::move(page), {resource_lines}, options).joined();
 }
 
 }  // namespace qz::projectfile

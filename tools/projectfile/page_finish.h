@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/projectfile/page_options.h"
 
@@ -23,6 +24,25 @@ namespace qz::projectfile {
 
 std::string finish_page(std::string page, const std::string& resource_lines,
                         const PageOptions& options);
+
+// The finished page in the pieces it is written in, one after the other: the page with its
+// markup finished and the option data lines, the pieces of the resource lines, and a tail
+// (empty here; the writer of the page ends it there). The resource
+// lines, which are most of a page of pictures, are taken as they are and not copied.
+struct FinishedPage {
+  std::string head;
+  std::vector<std::string> lines;
+  std::string tail;
+
+  size_t size() const;
+  // Whether the page is empty or its last byte is a line end.
+  bool ends_line() const;
+  std::string joined() const;
+};
+
+// What finish_page makes, in its pieces.
+FinishedPage finish_page_pieces(std::string page, std::vector<std::string> resource_lines,
+                                const PageOptions& options);
 
 // The text of a page's title element for `title` (UTF-8): ASCII as it is, '&', '<', '>' and
 // '"' and every other character as a character reference, so that it reads the same whatever

@@ -127,6 +127,64 @@ TEST(PageFinish, EveryScriptAndStyleIsAllowedOnce) {
       << finished;
 }
 
+// The resource lines follow the markup's <plaintext> tag: whatever they hold, even text that
+// reads as markup, they are carried as they are and change nothing before them.
+TEST(PageFinish, TheResourceLinesChangeNothingBeforeThem) {
+  struct Case {
+    const char* name;
+    std::string page;
+  };
+  const Case cases[] = {
+      {"the template set's page", kHead + kBody},
+      {"without its last line end", kHead + "<body>\r\n<plaintext hidden>\r\ncellh=0.0333"},
+      {"no lang, no charset", "<html><head><title>x</title><script>a()</script><plaintext>\n"},
+  };
+  const std::string markup_lines =
+      "picture=</title></script><html lang=xx><head><meta charset=utf-8>\r\n"
+      "document=<plaintext><style>b{}</style><!--\r\n";
+  PageOptions o = options("Museum");
+  o.lang = "de";
+  for (const auto& c : cases) {
+    const FinishedPage alone = finish_page_pieces(c.page, {}, o);
+    const FinishedPage with = finish_page_pieces(c.page, {markup_lines, "", "picture=B\r\n"}, o);
+    EXPECT_EQ(with.head, alone.head) << c.name;
+    EXPECT_EQ(with.lines, (std::vector<std::string>{markup_lines, "", "picture=B\r\n"})) << c.name;
+    EXPECT_EQ(with.tail, "idleseconds=0\r\ntouch=0\r\niconlabels=1\r\n") << c.name;
+    EXPECT_EQ(with.joined(), alone.head + markup_lines + "picture=B\r\n" + with.tail) << c.name;
+    EXPECT_EQ(with.size(), with.joined().size()) << c.name;
+    EXPECT_EQ(with.head.back(), '\n') << c.name << ": the lines begin a line";
+  }
+  // A page that is left as it is gets no lines.
+  const FinishedPage left = finish_page_pieces("<html><body>\r\n", {markup_lines}, o);
+  EXPECT_EQ(left.head, "<html><body>\r\n");
+  EXPECT_TRUE(left.lines.empty() && left.tail.empty());
+}
+
+TEST(PageFinish, WhetherTheFinishedPageEndsALine) {
+  struct Case {
+    std::string head;
+    std::vector<std::string> lines;
+    std::string tail;
+    bool ends_line;
+  };
+  const Case cases[] = {
+      {"", {}, "", true},
+      {"a\r\n", {}, "", true},
+      {"a", {}, "", false},
+      {"a\n", {"b"}, "", false},
+      {"a", {"b\n"}, "", true},
+      {"a", {"b\n", "", ""}, "", true},
+      {"a\n", {"", "b"}, "", false},
+      {"a", {"b"}, "c\r\n", true},
+      {"a\n", {"b\n"}, "c", false},
+      {"a", {}, "c\n", true},
+  };
+  for (const auto& c : cases) {
+    const FinishedPage p{c.head, c.lines, c.tail};
+    EXPECT_EQ(p.ends_line(), c.ends_line) << c.head << "|" << c.lines.size() << "|" << c.tail;
+  }
+}
+
 TEST(PageFinish, HashesOfTheTextAsTheBrowserReadsIt) {
   EXPECT_EQ(csp_hash("", false), "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
   EXPECT_EQ(csp_hash("a\r\nb\rc\n\r\n", false), csp_hash("a\nb\nc\n\n", false));

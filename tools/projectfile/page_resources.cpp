@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -21,8 +22,10 @@ constexpr const char* kLineEnd = "\r\n";
 
 std::string quoted(const std::string& bytes) { return nlohmann::json(cp437_to_utf8(bytes)).dump(); }
 
-// What the pictures took and freed is kept by the allocator for allocations that do not
-// come: it goes back to the system before the page is put together.
+// What the pictures took and freed is kept by the allocator, in the heaps of the threads that
+// encoded them, for allocations that do not come: it goes back to the system (from every
+// heap) before the page is put together. The threads keep heaps of their own while they
+// work, as one heap for all of them makes them wait for each other at every allocation.
 void give_back_freed_memory() {
 #ifdef __GLIBC__
   ::malloc_trim(0);
@@ -51,29 +54,24 @@ std::string unread_reason(DataFileResult result) {
 class Collector {
  public:
   Collector(const std::string& folder, const DataFileReading& read, const PictureEncoding& encoding,
-            unsigned threads, size_t pictures)
-      : pictures_to_come_(pictures),
-        folder_(folder),
+            unsigned threads)
+      : folder_(folder),
         read_(read),
         cache_(encoding.cache),
-        encoder_(encoding.cache, threads, picture_lines) {}
+        encoder_(
+            encoding.cache, threads,
+            [&read](const std::string& path, std::vector<uint8_t>& bytes) {
+              return read(path, kMaxPictureFileBytes, bytes);
+            },
+            picture_lines) {}
 
+  // The picture's file is read where it is encoded.
   void picture(const std::string& name) {
     if (!usable(name) || !pictures_.insert(name).second) return;
-    std::vector<uint8_t> bytes;
-    const DataFileResult result =
-        read_(name_from_folder(folder_, name), kMaxPictureFileBytes, bytes);
-    if (result != DataFileResult::kRead) {
-      // A file that is not there was warned of with its item already.
-      if (result != DataFileResult::kNotFound) {
-        ready("", "picture " + quoted(name) + ": " + unread_reason(result));
-      }
-      return;
-    }
     Waiting& w = waiting_.emplace_back();
     w.picture = true;
     w.job.name = name;
-    w.job.file = std::move(bytes);
+    w.job.path = name_from_folder(folder_, name);
     encoder_.add(&w.job);
     add_done();
   }
@@ -114,7 +112,8 @@ class Collector {
     }
     return std::move(out_);
   }
-  PageResources& result() { return out_; }
+  // Lines that come before every picture and document.
+  void first_lines(const std::string& lines) { add_lines(lines); }
 
  private:
   // What comes in its place among the lines: a picture being encoded, or lines and a note
@@ -149,35 +148,44 @@ class Collector {
 
   void add(Waiting& w) {
     if (!w.picture) {
-      out_.lines += w.lines;
+      add_lines(w.lines);
       if (!w.note.empty()) out_.notes.push_back(std::move(w.note));
       return;
     }
     PictureJob& job = w.job;
     const std::string& name = job.name;
+    if (job.read != DataFileResult::kRead) {
+      // A file that is not there was warned of with its item already.
+      if (job.read != DataFileResult::kNotFound) {
+        out_.notes.push_back("picture " + quoted(name) + ": " + unread_reason(job.read));
+      }
+      return;
+    }
     if (!job.cache_note.empty()) out_.cache_notes.push_back(std::move(job.cache_note));
     if (!job.encoded) {
       out_.notes.push_back("picture " + quoted(name) + ": " + job.fault);
       return;
     }
-    make_room(job.lines.size());
-    out_.lines += job.lines;
+    lines_bytes_ += job.lines.size();
+    out_.lines.push_back(std::move(job.lines));
+    last_is_picture_ = true;
     ++out_.pictures;
-    // The page takes three times its lines when it is put together: the pictures being
-    // encoded may take twice what the lines take so far without making the build take more.
-    encoder_.set_working_bytes(2 * out_.lines.size());
+    // The pictures being encoded may take twice what the lines take so far: a page of many
+    // pictures is encoded many at a time, and the build takes no more than three times its
+    // lines.
+    encoder_.set_working_bytes(2 * lines_bytes_);
   }
 
-  // Room for the picture's lines and, when there is not enough, for as many again as the
-  // pictures so far took on average for each picture to come: the lines are not copied again
-  // and again as they grow (room that is not filled costs no memory).
-  void make_room(size_t more) {
-    std::string& lines = out_.lines;
-    pictures_to_come_ -= std::min<size_t>(pictures_to_come_, 1);
-    picture_bytes_ += more;
-    if (lines.capacity() - lines.size() >= more) return;
-    const size_t each = picture_bytes_ / (out_.pictures + 1);
-    lines.reserve(lines.size() + more + each * pictures_to_come_ + each * pictures_to_come_ / 4);
+  // Lines other than a picture's join the piece before them, unless that is a picture's.
+  void add_lines(const std::string& lines) {
+    if (lines.empty()) return;
+    lines_bytes_ += lines.size();
+    if (out_.lines.empty() || last_is_picture_) {
+      out_.lines.push_back(lines);
+      last_is_picture_ = false;
+    } else {
+      out_.lines.back() += lines;
+    }
   }
 
   // A picture's lines, made on the thread that encoded it.
@@ -194,8 +202,8 @@ class Collector {
     std::vector<uint8_t>().swap(job.picture.png);
   }
 
-  size_t pictures_to_come_;  // at most, as far as the names tell
-  size_t picture_bytes_ = 0;
+  size_t lines_bytes_ = 0;
+  bool last_is_picture_ = false;
   const std::string& folder_;
   const DataFileReading& read_;
   PictureCache* const cache_;
@@ -221,9 +229,25 @@ std::set<std::string> start_screen_icons(const ProjectDescription& project) {
 
 }  // namespace
 
+namespace {
+
+constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The two digits of every 12 bits, so that three bytes take two look-ups.
+struct Base64Pairs {
+  char pair[4096][2];
+  constexpr Base64Pairs() : pair() {
+    for (int i = 0; i < 4096; ++i) {
+      pair[i][0] = kBase64Digits[i >> 6];
+      pair[i][1] = kBase64Digits[i & 63];
+    }
+  }
+};
+constexpr Base64Pairs kBase64Pairs;
+
+}  // namespace
+
 void append_base64(std::string& out, const uint8_t* bytes, size_t size) {
-  static constexpr char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   const size_t at = out.size();
   out.resize(at + (size + 2) / 3 * 4);
   char* p = out.data() + at;
@@ -231,19 +255,26 @@ void append_base64(std::string& out, const uint8_t* bytes, size_t size) {
   for (; i + 3 <= size; i += 3, p += 4) {
     const uint32_t n = (static_cast<uint32_t>(bytes[i]) << 16) |
                        (static_cast<uint32_t>(bytes[i + 1]) << 8) | bytes[i + 2];
-    p[0] = kDigits[(n >> 18) & 63];
-    p[1] = kDigits[(n >> 12) & 63];
-    p[2] = kDigits[(n >> 6) & 63];
-    p[3] = kDigits[n & 63];
+    std::memcpy(p, kBase64Pairs.pair[n >> 12], 2);
+    std::memcpy(p + 2, kBase64Pairs.pair[n & 4095], 2);
   }
   if (i < size) {
     const uint32_t n = (static_cast<uint32_t>(bytes[i]) << 16) |
                        (i + 1 < size ? static_cast<uint32_t>(bytes[i + 1]) << 8 : 0u);
-    p[0] = kDigits[(n >> 18) & 63];
-    p[1] = kDigits[(n >> 12) & 63];
-    p[2] = i + 1 < size ? kDigits[(n >> 6) & 63] : '=';
+    p[0] = kBase64Digits[(n >> 18) & 63];
+    p[1] = kBase64Digits[(n >> 12) & 63];
+    p[2] = i + 1 < size ? kBase64Digits[(n >> 6) & 63] : '=';
     p[3] = '=';
   }
+}
+
+std::string PageResources::text() const {
+  size_t size = 0;
+  for (const std::string& piece : lines) size += piece.size();
+  std::string out;
+  out.reserve(size);
+  for (const std::string& piece : lines) out += piece;
+  return out;
 }
 
 std::string base64(const uint8_t* bytes, size_t size) {
@@ -269,10 +300,10 @@ PageResources page_resources(const ProjectDescription& project, const std::strin
                          std::max<size_t>(pictures, 1)));
   PageResources out;
   {
-    Collector collect(folder, read, encoding, threads, pictures);
-    collect.result().lines +=
+    Collector collect(folder, read, encoding, threads);
+    collect.first_lines(
         "screenwidth=" + std::to_string(project.settings.screen_width_px) + kLineEnd +
-        "screenheight=" + std::to_string(project.settings.screen_height_px) + kLineEnd;
+        "screenheight=" + std::to_string(project.settings.screen_height_px) + kLineEnd);
     for (const ShownFile& f : files) {
       if (f.picture) {
         collect.picture(f.name);

@@ -27,14 +27,18 @@
 // same whether their PNG files come from the cache of encoded pictures or not.
 namespace qz::projectfile {
 
-// Reads one file named by the records, as read_data_file does.
+// Reads one file named by the records, as read_data_file does. The files of pictures are read
+// on the threads that encode them: it is called from several threads at once.
 using DataFileReading =
     std::function<DataFileResult(const std::string& name, size_t limit, std::vector<uint8_t>&)>;
 
 inline constexpr size_t kMaxPictureFileBytes = 32u << 20;
 
 struct PageResources {
-  std::string lines;  // data lines, each ended by CR LF as the generator ends the page's lines
+  // The data lines, each ended by CR LF as the generator ends the page's lines, in the pieces
+  // they were made in, one after the other: a picture's lines are a piece of their own, so
+  // that they are not copied again on their way into the page.
+  std::vector<std::string> lines;
   size_t pictures = 0;
   size_t documents = 0;
   // One note per picture or document that is there but left out, e.g.
@@ -44,6 +48,9 @@ struct PageResources {
   // The warnings of the picture cache (a damaged entry, a folder that cannot be written):
   // they cost time only, never a picture.
   std::vector<std::string> cache_notes;
+
+  // The data lines as one text.
+  std::string text() const;
 };
 
 // How the pictures are encoded.

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <set>
 
 #include "common/testing/temp_dir.h"
 #include "tools/projectfile/document_text.h"
@@ -27,12 +30,17 @@ std::vector<uint8_t> tiny_pcx() {
   return b;
 }
 
+// The files of pictures are read on several threads at once.
 struct Files {
   std::map<std::string, std::vector<uint8_t>> files;
-  std::vector<std::string> asked;
+  std::mutex mutex;
+  std::multiset<std::string> asked;
   DataFileReading reader() {
     return [this](const std::string& name, size_t limit, std::vector<uint8_t>& bytes) {
-      asked.push_back(name);
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        asked.insert(name);
+      }
       const auto f = files.find(name);
       if (f == files.end()) return DataFileResult::kNotFound;
       if (f->second.size() > limit) return DataFileResult::kTooLarge;
@@ -71,17 +79,17 @@ TEST(PageResources, PicturesAndDocumentsBecomeDataLinesOnceEach) {
   EXPECT_EQ(r.notes, std::vector<std::string>{});
   EXPECT_EQ(r.pictures, 3u);
   EXPECT_EQ(r.documents, 1u);
-  EXPECT_EQ(f.asked, (std::vector<std::string>{"dir/SHIP.PCC", "dir/map.pcc", "dir/pics\\MAP.PCX",
-                                               "dir/READ.ME"}));
-  const std::string png = r.lines.substr(r.lines.find("png=") + 4, 12);
+  EXPECT_EQ(f.asked, (std::multiset<std::string>{"dir/SHIP.PCC", "dir/map.pcc", "dir/pics\\MAP.PCX",
+                                                 "dir/READ.ME"}));
+  const std::string png = r.text().substr(r.text().find("png=") + 4, 12);
   EXPECT_EQ(png, "iVBORw0KGgoA");  // the PNG signature, in base64
-  EXPECT_EQ(r.lines.rfind("screenwidth=320\r\nscreenheight=200\r\npicture=SHIP.PCC\r\n"
-                          "picturesize=2x1\r\npng=",
-                          0),
+  EXPECT_EQ(r.text().rfind("screenwidth=320\r\nscreenheight=200\r\npicture=SHIP.PCC\r\n"
+                           "picturesize=2x1\r\npng=",
+                           0),
             0u);
-  EXPECT_NE(r.lines.find("\r\npicture=map.pcc\r\n"), std::string::npos);
-  EXPECT_NE(r.lines.find("\r\npicture=pics\\MAP.PCX\r\n"), std::string::npos);
-  EXPECT_NE(r.lines.find("\r\ndocument=READ.ME\r\ntext=aGkgICAgICAhCg==\r\n"), std::string::npos);
+  EXPECT_NE(r.text().find("\r\npicture=map.pcc\r\n"), std::string::npos);
+  EXPECT_NE(r.text().find("\r\npicture=pics\\MAP.PCX\r\n"), std::string::npos);
+  EXPECT_NE(r.text().find("\r\ndocument=READ.ME\r\ntext=aGkgICAgICAhCg==\r\n"), std::string::npos);
 }
 
 // The page shows its first screen once it has read that screen's pictures: the icons of the
@@ -102,12 +110,12 @@ TEST(PageResources, TheStartScreensIconsComeFirst) {
        {"A.PCC", "B.PCC", "C.PCC", "D.PCC", "E.PCC", "DELETED.PCC", "P.PCX", "Q.PCX"}) {
     f.files[name] = tiny_pcx();
   }
-  const PageResources r = page_resources(project, "", f.reader());
+  const std::string lines = page_resources(project, "", f.reader()).text();
   std::vector<std::string> order;
-  for (size_t at = r.lines.find("picture="); at != std::string::npos;
-       at = r.lines.find("\r\npicture=", at + 1)) {
-    const size_t begin = r.lines.find('=', at) + 1;
-    order.push_back(r.lines.substr(begin, r.lines.find('\r', begin) - begin));
+  for (size_t at = lines.find("picture="); at != std::string::npos;
+       at = lines.find("\r\npicture=", at + 1)) {
+    const size_t begin = lines.find('=', at) + 1;
+    order.push_back(lines.substr(begin, lines.find('\r', begin) - begin));
   }
   // B is on the start screen too (item 3), so it comes with the first.
   EXPECT_EQ(order, (std::vector<std::string>{"A.PCC", "B.PCC", "D.PCC", "C.PCC", "P.PCX", "Q.PCX",
@@ -128,10 +136,10 @@ TEST(PageResources, AUtf8DocumentIsMarkedAsSuch) {
   const PageResources r = page_resources(project, "", f.reader());
   EXPECT_EQ(r.documents, 2u);
   // "Caf\xC3\xA9" and four blanks: the tab goes to column 8 counting characters, not bytes.
-  EXPECT_NE(r.lines.find("\r\ndocument=CAFE.TXT\r\nutf8=Q2Fmw6kgICAgIQ==\r\n"), std::string::npos)
-      << r.lines;
-  EXPECT_NE(r.lines.find("\r\ndocument=DOS.TXT\r\ntext=Q2Fmgg==\r\n"), std::string::npos)
-      << r.lines;
+  EXPECT_NE(r.text().find("\r\ndocument=CAFE.TXT\r\nutf8=Q2Fmw6kgICAgIQ==\r\n"), std::string::npos)
+      << r.text();
+  EXPECT_NE(r.text().find("\r\ndocument=DOS.TXT\r\ntext=Q2Fmgg==\r\n"), std::string::npos)
+      << r.text();
 }
 
 TEST(PageResources, WhatCannotBeShownIsNotedAndLeftOut) {
@@ -150,7 +158,7 @@ TEST(PageResources, WhatCannotBeShownIsNotedAndLeftOut) {
   const PageResources r = page_resources(project, "", f.reader());
   EXPECT_EQ(r.pictures, 0u);
   EXPECT_EQ(r.documents, 0u);
-  EXPECT_EQ(r.lines, "screenwidth=0\r\nscreenheight=0\r\n");
+  EXPECT_EQ(r.text(), "screenwidth=0\r\nscreenheight=0\r\n");
   // Files that are not found (GONE.PCC, NONE.PCX) get no note: the description's checks warn
   // of them, once.
   EXPECT_EQ(r.notes, (std::vector<std::string>{
@@ -213,7 +221,7 @@ struct ManyPictures {
 };
 
 void expect_same(const PageResources& a, const PageResources& b, const std::string& what) {
-  EXPECT_TRUE(a.lines == b.lines) << what;
+  EXPECT_TRUE(a.text() == b.text()) << what;
   EXPECT_EQ(a.notes, b.notes) << what;
   EXPECT_EQ(a.pictures, b.pictures) << what;
   EXPECT_EQ(a.documents, b.documents) << what;
@@ -228,9 +236,9 @@ TEST(PageResources, TheSameLinesWhateverTheThreadsAndTheCache) {
   EXPECT_EQ(alone.notes,
             std::vector<std::string>{R"(picture "P7X.PCC": cannot be decoded: not a PCX file)"});
   // In the order of the names: the document comes after the 13th picture.
-  EXPECT_LT(alone.lines.find("picture=P12X.PCC\r\n"), alone.lines.find("document=NOTES.TXT"));
-  EXPECT_LT(alone.lines.find("document=NOTES.TXT"), alone.lines.find("picture=P13X.PCC\r\n"));
-  EXPECT_NE(alone.lines.find("picture=P29X.PCC\r\npicturesize=223x39\r\npng=iVBORw0KGgo"),
+  EXPECT_LT(alone.text().find("picture=P12X.PCC\r\n"), alone.text().find("document=NOTES.TXT"));
+  EXPECT_LT(alone.text().find("document=NOTES.TXT"), alone.text().find("picture=P13X.PCC\r\n"));
+  EXPECT_NE(alone.text().find("picture=P29X.PCC\r\npicturesize=223x39\r\npng=iVBORw0KGgo"),
             std::string::npos);
 
   qz::testing::TempDir dir;
@@ -268,6 +276,46 @@ TEST(PageResources, TheSameLinesWhateverTheThreadsAndTheCache) {
                                      "kept for the next build"});
 }
 
+// Files of pictures that cannot be read are read on the threads that encode the pictures; their
+// notes come in the order of the names all the same, and a file that is not there gets none.
+TEST(PageResources, PicturesThatCannotBeReadAreNotedInTheirPlace) {
+  const struct {
+    const char* name;
+    DataFileResult result;
+    const char* note;  // "" for none
+  } cases[] = {
+      {"DIR", DataFileResult::kNotAFile, R"(picture "DIR.PCC": not a file)"},
+      {"HUGE", DataFileResult::kTooLarge, R"(picture "HUGE.PCC": too large)"},
+      {"AWAY", DataFileResult::kOutside,
+       R"(picture "AWAY.PCC": outside the folder of the project)"},
+      {"BAD", DataFileResult::kReadError, R"(picture "BAD.PCC": cannot be read)"},
+      {"GONE", DataFileResult::kNotFound, ""},
+  };
+  ProjectDescription project;
+  std::map<std::string, DataFileResult> results;
+  std::vector<std::string> notes;
+  int n = 0;
+  for (const auto& c : cases) {
+    // A picture that can be read before each one that cannot.
+    const std::string readable = std::to_string(++n);
+    project.hierarchy.push_back(item(readable, 0, "OK" + readable));
+    project.hierarchy.push_back(item(std::to_string(++n), 0, c.name));
+    results[std::string(c.name) + ".PCC"] = c.result;
+    if (c.note[0] != '\0') notes.push_back(c.note);
+  }
+  const DataFileReading reader = [&](const std::string& name, size_t, std::vector<uint8_t>& bytes) {
+    const auto r = results.find(name);
+    if (r != results.end()) return r->second;
+    bytes = tiny_pcx();
+    return DataFileResult::kRead;
+  };
+  for (const unsigned threads : {1u, 8u}) {
+    const PageResources r = page_resources(project, "", reader, {nullptr, threads});
+    EXPECT_EQ(r.notes, notes) << threads << " threads";
+    EXPECT_EQ(r.pictures, 5u) << threads << " threads";
+  }
+}
+
 // Pictures that take more memory than the bound of the pictures being encoded at once are
 // encoded one at a time, among small ones, to the same lines.
 TEST(PageResources, PicturesLargerThanTheBoundOfMemoryAreEncodedToo) {
@@ -283,7 +331,7 @@ TEST(PageResources, PicturesLargerThanTheBoundOfMemoryAreEncodedToo) {
   const PageResources alone = page_resources(project, "", f.reader(), {nullptr, 1});
   EXPECT_EQ(alone.pictures, 8u);
   const PageResources many = page_resources(project, "", f.reader(), {nullptr, 8});
-  EXPECT_TRUE(many.lines == alone.lines);
+  EXPECT_TRUE(many.text() == alone.text());
   EXPECT_EQ(many.notes, alone.notes);
 }
 
@@ -291,7 +339,7 @@ TEST(PageResources, PicturesLargerThanTheBoundOfMemoryAreEncodedToo) {
 // pictures still being encoded; nothing is left running.
 TEST(PageResources, AnEndWhileThePicturesAreEncoded) {
   ManyPictures m;
-  size_t reads = 0;
+  std::atomic<size_t> reads{0};
   const DataFileReading reader = [&](const std::string& name, size_t limit,
                                      std::vector<uint8_t>& bytes) {
     if (++reads == 20) throw std::runtime_error("ended");
@@ -311,6 +359,25 @@ TEST(PageResources, Base64) {
   for (const auto& c : cases) {
     EXPECT_EQ(base64(reinterpret_cast<const uint8_t*>(c.in.data()), c.in.size()), c.out) << c.in;
   }
+  // Every byte value, in both orders.
+  std::vector<uint8_t> up(256), down(256);
+  for (int i = 0; i < 256; ++i) {
+    up[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    down[static_cast<size_t>(i)] = static_cast<uint8_t>(255 - i);
+  }
+  EXPECT_EQ(
+      base64(up.data(), up.size()),
+      "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4OTo7PD0+"
+      "P0BBQkNERUZHSElKS0xNTk9QUVJTVFVWV1hZWltcXV5fYGFiY2RlZmdoaWprbG1ub3BxcnN0dXZ3eHl6e3x9fn+"
+      "AgYKDhIWGh4iJiouMjY6PkJGSk5SVlpeYmZqbnJ2en6ChoqOkpaanqKmqq6ytrq+wsbKztLW2t7i5uru8vb6/"
+      "wMHCw8TFxsfIycrLzM3Oz9DR0tPU1dbX2Nna29zd3t/g4eLj5OXm5+jp6uvs7e7v8PHy8/T19vf4+fr7/P3+/w==");
+  EXPECT_EQ(
+      base64(down.data(), down.size()),
+      "//79/Pv6+fj39vX08/Lx8O/"
+      "u7ezr6uno5+bl5OPi4eDf3t3c29rZ2NfW1dTT0tHQz87NzMvKycjHxsXEw8LBwL++"
+      "vby7urm4t7a1tLOysbCvrq2sq6qpqKempaSjoqGgn56dnJuamZiXlpWUk5KRkI+OjYyLiomIh4aFhIOCgYB/"
+      "fn18e3p5eHd2dXRzcnFwb25tbGtqaWhnZmVkY2JhYF9eXVxbWllYV1ZVVFNSUVBPTk1MS0pJSEdGRURDQkFAPz49PDs6"
+      "OTg3NjU0MzIxMC8uLSwrKikoJyYlJCMiISAfHh0cGxoZGBcWFRQTEhEQDw4NDAsKCQgHBgUEAwIBAA==");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <png.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -82,13 +83,16 @@ bool make_folders(const std::string& path, int& error) {
   return false;
 }
 
-// Reads the whole file open at `fd` of `size` bytes; false on a read error or when the file
-// is not that long.
-bool read_whole(int fd, size_t size, std::vector<uint8_t>& bytes, int& error) {
-  bytes.resize(size);
+// Reads an entry of `size` bytes, open at `fd`: its header into `header`, its PNG file into
+// `png`, with one call unless the system hands over less at once. False on a read error or when
+// the file is not that long.
+bool read_entry(int fd, size_t size, uint8_t* header, std::vector<uint8_t>& png, int& error) {
+  png.resize(size - kHeaderSize);
+  struct iovec parts[2] = {{header, kHeaderSize}, {png.data(), png.size()}};
+  int part = 0;
   size_t got = 0;
   while (got < size) {
-    const ssize_t n = ::read(fd, bytes.data() + got, size - got);
+    const ssize_t n = ::readv(fd, parts + part, 2 - part);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = errno;
@@ -96,6 +100,12 @@ bool read_whole(int fd, size_t size, std::vector<uint8_t>& bytes, int& error) {
     }
     if (n == 0) break;
     got += static_cast<size_t>(n);
+    size_t rest = static_cast<size_t>(n);
+    while (part < 2 && rest >= parts[part].iov_len) rest -= parts[part++].iov_len;
+    if (part < 2) {
+      parts[part].iov_base = static_cast<uint8_t*>(parts[part].iov_base) + rest;
+      parts[part].iov_len -= rest;
+    }
   }
   error = 0;
   return got == size;
@@ -202,27 +212,27 @@ PictureCache::Found PictureCache::find(const PictureKey& key, EncodedPicture& pi
     why = errno == ELOOP ? "a link" : "it cannot be read: " + error_text(errno);
   } else {
     struct stat st;
-    std::vector<uint8_t> bytes;
+    uint8_t h[kHeaderSize];
+    std::vector<uint8_t> png_file;
     int error = 0;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       why = "not a file";
     } else if (static_cast<uint64_t>(st.st_size) < kHeaderSize + kPngLeast ||
                static_cast<uint64_t>(st.st_size) > kHeaderSize + kMaxPngBytes) {
       why = "a file of " + std::to_string(st.st_size) + " bytes, not an entry's size";
-    } else if (!read_whole(fd, static_cast<size_t>(st.st_size), bytes, error)) {
+    } else if (!read_entry(fd, static_cast<size_t>(st.st_size), h, png_file, error)) {
       why = error != 0 ? "it cannot be read: " + error_text(error) : "it ends short";
     } else {
-      const uint8_t* h = bytes.data();
       const uint64_t png_size = get_u32(h, kSizeAt) | uint64_t{get_u32(h, kSizeAt + 4)} << 32;
       const uint32_t width = get_u32(h, kWidthAt), height = get_u32(h, kHeightAt);
-      const uint8_t* png = h + kHeaderSize;
+      const uint8_t* png = png_file.data();
       if (!std::equal(kEntryMark.begin(), kEntryMark.end(), h)) {
         why = "not an entry of the picture cache";
       } else if (!std::equal(key.begin(), key.end(), h + kKeyAt)) {
         why = "the entry of other bytes";
-      } else if (png_size != bytes.size() - kHeaderSize) {
-        why = "it holds " + std::to_string(bytes.size() - kHeaderSize) +
-              " bytes of its PNG file, not the " + std::to_string(png_size) + " it says";
+      } else if (png_size != png_file.size()) {
+        why = "it holds " + std::to_string(png_file.size()) + " bytes of its PNG file, not the " +
+              std::to_string(png_size) + " it says";
       } else if (width == 0 || height == 0 || uint64_t{width} * height > kMaxPicturePixels ||
                  !std::equal(std::begin(kPngSignature), std::end(kPngSignature), png) ||
                  get_u32_be(png + kPngWidthAt) != width ||
@@ -235,7 +245,7 @@ PictureCache::Found PictureCache::find(const PictureKey& key, EncodedPicture& pi
         } else {
           picture.width = width;
           picture.height = height;
-          picture.png.assign(png, png + png_size);
+          picture.png = std::move(png_file);
           // Used now: the least recently used entries are the first to go.
           ::futimens(fd, nullptr);
           ::close(fd);

@@ -16,38 +16,10 @@ namespace {
 // picture is written, with room to spare.
 constexpr size_t kCompressorBytes = 384u << 10;
 
-}  // namespace
+// What the allocator keeps of what is freed while the pictures are encoded.
+constexpr size_t kKeptFreeBytes = 4u << 20;
 
-void encode_picture(PictureJob& job, PictureCache* cache) {
-  PictureKey key{};
-  if (cache != nullptr) {
-    key = picture_key(job.file.data(), job.file.size());
-    if (cache->find(key, job.picture, job.cache_note) == PictureCache::Found::kYes) {
-      job.encoded = true;
-      std::vector<uint8_t>().swap(job.file);
-      return;
-    }
-  }
-  // Made for this picture and gone with it, so that what a thread holds is what its picture
-  // takes.
-  RgbPicture pixels;
-  std::vector<uint8_t> png;
-  std::string why;
-  size_t size = 0;
-  const bool decoded = decode_pcx(job.file.data(), job.file.size(), pixels, why);
-  std::vector<uint8_t>().swap(job.file);  // the pixels are all that is needed from here on
-  if (!decoded) {
-    job.fault = "cannot be decoded: " + why;
-  } else if (!encode_png(pixels, png, size)) {
-    job.fault = "cannot be encoded";
-  } else {
-    job.picture.width = pixels.width;
-    job.picture.height = pixels.height;
-    job.picture.png.assign(png.begin(), png.begin() + static_cast<ptrdiff_t>(size));
-    job.encoded = true;
-    if (cache != nullptr) cache->store(key, job.picture);
-  }
-}
+}  // namespace
 
 size_t picture_working_bytes(const PictureJob& job) {
   PcxSize pcx;
@@ -66,16 +38,20 @@ unsigned available_processors() {
   return n == 0 ? 1 : n;
 }
 
-PictureEncoder::PictureEncoder(PictureCache* cache, unsigned threads, PictureFinishing finish)
-    : cache_(cache), finish_(std::move(finish)) {
+PictureEncoder::PictureEncoder(PictureCache* cache, unsigned threads, PictureReading read,
+                               PictureFinishing finish)
+    : cache_(cache), read_(std::move(read)), finish_(std::move(finish)) {
   if (threads == 0) threads = available_processors();
   if (threads <= 1) return;
   window_ = 2 * static_cast<size_t>(threads);
 #ifdef __GLIBC__
-  // One heap for every thread: what they free goes back to the one the rest of the program
-  // allocates from (and can be given back to the system), not to heaps of their own that
-  // nothing uses once the pictures are done.
-  ::mallopt(M_ARENA_MAX, 1);
+  // Each thread allocates from a heap of its own, as one heap for all of them would make them
+  // wait for each other at every allocation. What a picture frees stays with its heap for the
+  // next picture instead of going back to the system and being asked for again: up to
+  // kKeptFreeBytes at the top of each heap, and blocks of up to that size are taken from the
+  // heaps rather than mapped one by one. It goes back to the system once the pictures are done.
+  ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptFreeBytes));
+  ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kKeptFreeBytes));
 #endif
   // The threads take no signals: those that end a build reach the thread that runs it, which
   // looks at them between its steps.
@@ -100,25 +76,79 @@ PictureEncoder::~PictureEncoder() {
   for (std::thread& t : threads_) t.join();
 }
 
-void PictureEncoder::encode(PictureJob& job) {
-  encode_picture(job, cache_);
+void PictureEncoder::encode(PictureJob& job, bool counted) {
+  if (counted) count(job, kPictureReadBytes);
+  job.read = read_(job.path, job.file);
+  if (job.read != DataFileResult::kRead) {
+    std::vector<uint8_t>().swap(job.file);
+  } else {
+    PictureKey key{};
+    bool found = false;
+    if (cache_ != nullptr) {
+      // The file, the cache's entry of about its size and the lines made of it.
+      if (counted) count(job, 3 * job.file.size());
+      key = picture_key(job.file.data(), job.file.size());
+      found = cache_->find(key, job.picture, job.cache_note) == PictureCache::Found::kYes;
+    }
+    if (found) {
+      job.encoded = true;
+      std::vector<uint8_t>().swap(job.file);
+    } else {
+      if (counted) count(job, picture_working_bytes(job));
+      // Made for this picture and gone with it, so that what a thread holds is what its
+      // picture takes.
+      RgbPicture pixels;
+      std::vector<uint8_t> png;
+      std::string why;
+      size_t size = 0;
+      const bool decoded = decode_pcx(job.file.data(), job.file.size(), pixels, why);
+      std::vector<uint8_t>().swap(job.file);  // the pixels are all that is needed from here on
+      if (!decoded) {
+        job.fault = "cannot be decoded: " + why;
+      } else if (!encode_png(pixels, png, size)) {
+        job.fault = "cannot be encoded";
+      } else {
+        job.picture.width = pixels.width;
+        job.picture.height = pixels.height;
+        job.picture.png.assign(png.begin(), png.begin() + static_cast<ptrdiff_t>(size));
+        job.encoded = true;
+        if (cache_ != nullptr) cache_->store(key, job.picture);
+      }
+    }
+  }
   if (finish_) finish_(job);
+}
+
+void PictureEncoder::count(PictureJob& job, size_t bytes) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const size_t before = job.working_bytes;
+  working_bytes_ -= before;
+  job.working_bytes = 0;
+  const auto fits = [this, bytes] {
+    return working_bytes_ == 0 || working_bytes_ + bytes <= bound_;
+  };
+  if (!fits()) {
+    // What it gives back while it waits may let another go on.
+    if (before > 0 && counting_waits_ > 0) counted_.notify_all();
+    ++counting_waits_;
+    counted_.wait(lock, fits);
+    --counting_waits_;
+  } else if (bytes < before && counting_waits_ > 0) {
+    counted_.notify_all();
+  }
+  working_bytes_ += bytes;
+  job.working_bytes = bytes;
 }
 
 void PictureEncoder::add(PictureJob* job) {
   if (threads_.empty()) {
-    encode(*job);
+    encode(*job, false);
     job->done = true;
     return;
   }
-  const size_t takes = picture_working_bytes(*job);
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [this, takes] {
-      return not_done_ == 0 || (not_done_ < window_ && working_bytes_ + takes <= bound_);
-    });
-    job->working_bytes = takes;
-    working_bytes_ += takes;
+    finished_.wait(lock, [this] { return not_done_ < window_; });
     queue_.push_back(job);
     ++not_done_;
   }
@@ -131,17 +161,18 @@ void PictureEncoder::set_working_bytes(size_t bytes) {
     if (bytes <= bound_) return;
     bound_ = bytes;
   }
-  finished_.notify_all();
+  counted_.notify_all();
 }
 
 bool PictureEncoder::is_done(const PictureJob* job) {
   const std::lock_guard<std::mutex> lock(mutex_);
+  if (fault_) std::rethrow_exception(fault_);
   return job->done;
 }
 
 void PictureEncoder::wait(const PictureJob* job) {
   std::unique_lock<std::mutex> lock(mutex_);
-  finished_.wait(lock, [job] { return job->done; });
+  finished_.wait(lock, [this, job] { return job->done || fault_; });
   if (fault_) std::rethrow_exception(fault_);
 }
 
@@ -155,7 +186,7 @@ void PictureEncoder::work() {
     lock.unlock();
     std::exception_ptr fault;
     try {
-      encode(*job);
+      encode(*job, true);
     } catch (...) {
       fault = std::current_exception();
     }
@@ -164,6 +195,8 @@ void PictureEncoder::work() {
     job->done = true;
     --not_done_;
     working_bytes_ -= job->working_bytes;
+    job->working_bytes = 0;
+    if (counting_waits_ > 0) counted_.notify_all();
     finished_.notify_all();
   }
 }
