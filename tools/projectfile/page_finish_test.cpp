@@ -149,8 +149,10 @@ TEST(PageFinish, TheResourceLinesChangeNothingBeforeThem) {
     const FinishedPage with = finish_page_pieces(c.page, {markup_lines, "", "picture=B\r\n"}, o);
     EXPECT_EQ(with.head, alone.head) << c.name;
     EXPECT_EQ(with.lines, (std::vector<std::string>{markup_lines, "", "picture=B\r\n"})) << c.name;
-    EXPECT_EQ(with.tail, "idleseconds=0\r\ntouch=0\r\niconlabels=1\r\n") << c.name;
-    EXPECT_EQ(with.joined(), alone.head + markup_lines + "picture=B\r\n" + with.tail) << c.name;
+    // The option lines end the head, before the resource lines.
+    EXPECT_TRUE(with.head.ends_with("\nidleseconds=0\r\ntouch=0\r\niconlabels=1\r\n")) << c.name;
+    EXPECT_EQ(with.tail, "") << c.name;
+    EXPECT_EQ(with.joined(), alone.head + markup_lines + "picture=B\r\n") << c.name;
     EXPECT_EQ(with.size(), with.joined().size()) << c.name;
     EXPECT_EQ(with.head.back(), '\n') << c.name << ": the lines begin a line";
   }
