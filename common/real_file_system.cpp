@@ -372,6 +372,10 @@ class PosixFileSystem : public FileSystem {
     return open_write(dos_to_posix(name), O_WRONLY | O_CREAT | O_EXCL);
   }
 
+  std::unique_ptr<WriteFile> create_new_exact(const std::string& name) override {
+    return open_write(dos_to_posix(name), O_WRONLY | O_CREAT | O_EXCL);
+  }
+
   std::string name_beside(const std::string& name, std::string_view suffix) override {
     return qz::name_beside(name, suffix, folder_name_max(dos_to_posix(name)));
   }
