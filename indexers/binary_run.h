@@ -41,6 +41,8 @@ class BinaryRunReader {
   bool flush() { return buffer_.flush(); }
 
  private:
+  template <class Before>
+  bool take_up_to_in(const EntryBuffer& chunk_entry, Before before);
   // The whole entries buffered from the read position, reading on when there is none.
   size_t buffered_entries();
   const EntryBuffer& buffered(size_t i) const {
