@@ -44,6 +44,10 @@ class WriteFile {
   virtual ~WriteFile() = default;
   // Returns false when the bytes could not be written.
   virtual bool write(const void* buf, size_t n) = 0;
+  // Writes the file's last bytes, after which only close() or commit() come: a file that
+  // gathers its writes may hand them on with what it holds in fewer writes. As write() unless
+  // the file does so.
+  virtual bool write_last(const void* buf, size_t n) { return write(buf, n); }
   // Flushes and closes; returns false when anything written was lost. Idempotent.
   virtual bool close() = 0;
   // Makes the file what others find under its name, and closes it: a file made by

@@ -123,6 +123,10 @@ class PosixWriteFile : public WriteFile {
     if (failed_ || fd_ < 0) return false;
     return buffer_.write(static_cast<const uint8_t*>(data), n);
   }
+  bool write_last(const void* data, size_t n) override {
+    if (failed_ || fd_ < 0) return false;
+    return buffer_.write_last(static_cast<const uint8_t*>(data), n);
+  }
 
   bool close() override {
     return close_with([](int) { return true; });

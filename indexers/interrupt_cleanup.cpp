@@ -39,6 +39,7 @@ class WatchedFile : public WriteFileWrapper {
     }
     close();
   }
+  bool write_last(const void* buf, size_t n) override { return target().write_last(buf, n); }
   bool close() override { return whole_if(target().close()); }
   bool commit() override { return whole_if(target().commit()); }
 

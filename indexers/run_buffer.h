@@ -240,6 +240,13 @@ class BlockedOutput : public WriteFile {
     used_ = 0;
     return !failed_;
   }
+  // Hands what is gathered to the file as its last bytes (the file's own buffer then takes
+  // them out in one write, not in its blocks); false when a write failed, now or earlier.
+  bool finish() {
+    if (used_ != 0 && !failed_ && !file_.write_last(block_, used_)) failed_ = true;
+    used_ = 0;
+    return !failed_;
+  }
   bool close() override { return flush(); }
   bool commit() override { return flush(); }
 

@@ -86,11 +86,11 @@ class Pass {
     }
     std::unique_ptr<WriteFile> output = create_output(has_previous);
     // The pass writes whole blocks of the run's write block; the last, shorter one as the
-    // merge ends.
+    // merge ends, in one write with whatever the file holds.
     BlockedOutput blocked(*output, blocks_.write_block.get(), kRunBlockSize);
     if (!settings_.run_form.merge(state_.chunk_table, settings_.order, previous_file.get(), blocked,
                                   &blocks_) ||
-        !blocked.flush()) {
+        !blocked.finish()) {
       stop_write_error(output);
     }
     if (has_previous) {
