@@ -34,13 +34,12 @@ void ChunkTable::sort_by_key_prefix() {
 bool ChunkTable::sort_by_level_and_stem() {
   for (size_t i = 0; i < entry_count_; ++i) {
     const EntryBuffer& entry = *slots_[i];
-    const size_t length = entry.key_length();
-    if (length != static_cast<size_t>(entry.level())) return false;
+    const int stem = binary_order_stem(entry);
+    if (stem < 0) return false;
     const auto* key = reinterpret_cast<const unsigned char*>(entry.key());
-    const size_t stem = length == 0 ? 0 : length - 1 < 7 ? length - 1 : 7;
     // The level's sign bit turned over: the signed levels order as the unsigned numbers do.
     uint64_t prefix = static_cast<uint8_t>(static_cast<uint8_t>(entry.level()) ^ 0x80u);
-    for (size_t k = 0; k < 7; ++k) prefix = prefix << 8 | (k < stem ? key[k] : 0u);
+    for (int k = 0; k < 7; ++k) prefix = prefix << 8 | (k < stem ? key[k] : 0u);
     prefixed_[i] = {prefix, slots_[i]};
   }
   // Numbers that differ order their entries as the binary order does: by level, or, within a

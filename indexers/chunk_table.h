@@ -44,10 +44,10 @@ class ChunkTable {
     EntryBuffer* entry;
   };
   void sort_by_key_prefix();
-  // The binary order's sort, for entries whose level is their key's length (as every entry a
-  // builder makes): the level and the key's first characters before its last (at most seven)
-  // are taken once as a number beside each reference. False, with nothing sorted, when an
-  // entry's level is not its key's length.
+  // The binary order's sort, for entries whose keys are as long as their levels say (as every
+  // entry a builder makes): the level and the key's characters before its last (at most seven,
+  // binary_order_stem) are taken once as a number beside each reference. False, with nothing
+  // sorted, when a key is shorter than that.
   bool sort_by_level_and_stem();
 
   std::vector<EntryBuffer> buffers_;

@@ -84,20 +84,31 @@ inline bool text_index_before(const EntryBuffer& a, const EntryBuffer& b) {
   return a.record_number() < b.record_number();
 }
 
+// The characters of the entry's key before its last, by its level, that the binary order
+// lets decide alone between entries of that level (at most seven): where two such keys first
+// differ among them, both go on past that character, so the difference decides before the
+// flags. -1 when the key ends among them or right after, so that they are not its own.
+inline int binary_order_stem(const EntryBuffer& e) {
+  const int level = e.level();
+  if (level < 2) return 0;
+  const int stem = level - 1 < 7 ? level - 1 : 7;
+  const char* key = e.key();
+  for (int k = 0; k <= stem; ++k) {
+    if (key[k] == 0) return -1;
+  }
+  return stem;
+}
+
 // The binary order of one entry against many (a merge's chunk entry against the run's): the
 // entry's level and the characters of its key before the last (at most seven) are taken once.
 // Where the other entry has the same level and its key differs among those characters, that
 // difference decides, as the whole order would decide it; otherwise the whole order decides.
-// An entry whose level is not its key's length is always compared whole.
+// An entry with no such characters (binary_order_stem) is always compared whole.
 class BinaryOrderFrom {
  public:
   explicit BinaryOrderFrom(const EntryBuffer& a) : a_(a) {
-    const size_t length = a.key_length();
-    if (std::endian::native != std::endian::little || a.level() < 0 ||
-        length != static_cast<size_t>(a.level()) || length < 2) {
-      return;  // no characters before the last: the whole order decides
-    }
-    const size_t stem = length - 1 < 7 ? length - 1 : 7;
+    const int stem = binary_order_stem(a);
+    if (std::endian::native != std::endian::little || stem <= 0) return;
     mask_ = ~uint64_t{0} >> (64 - 8 * stem);
     std::memcpy(&stem_, a.key(), sizeof stem_);
     stem_ &= mask_;
