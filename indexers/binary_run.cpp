@@ -43,14 +43,25 @@ bool BinaryRunReader::take_up_to_in(const EntryBuffer& chunk_entry, Before befor
     const size_t n = buffered_entries();
     if (n == 0 || before(chunk_entry, buffered(0))) return !buffer_.write_failed();
     // Entry lo is taken; the first entry that the chunk entry comes before is sought beyond
-    // it, in steps that double, then by halving.
+    // it. The chunk entries before took stretches of much the same length: the search looks
+    // first as far as the last one took, then on in steps that double, then by halving.
     size_t lo = 0;
-    size_t step = 1;
-    while (lo + step < n && !before(chunk_entry, buffered(lo + step))) {
-      lo += step;
-      step *= 2;
+    size_t hi = n;
+    size_t step = last_stretch_ < n ? last_stretch_ : n - 1;
+    if (step > 1 && before(chunk_entry, buffered(step))) {
+      hi = step;
+    } else {
+      if (step > 1) {
+        lo = step;
+      } else {
+        step = 1;
+      }
+      while (lo + step < n && !before(chunk_entry, buffered(lo + step))) {
+        lo += step;
+        step *= 2;
+      }
+      hi = lo + step < n ? lo + step : n;
     }
-    size_t hi = lo + step < n ? lo + step : n;
     while (hi - lo > 1) {
       const size_t mid = lo + (hi - lo) / 2;
       if (before(chunk_entry, buffered(mid))) {
@@ -61,7 +72,10 @@ bool BinaryRunReader::take_up_to_in(const EntryBuffer& chunk_entry, Before befor
     }
     buffer_.consume(hi * index_layout::kSize);
     buffer_.take();
-    if (hi < n) return !buffer_.write_failed();
+    if (hi < n) {
+      last_stretch_ = hi;
+      return !buffer_.write_failed();
+    }
   }
 }
 

@@ -52,6 +52,7 @@ class BinaryRunReader {
   RunBuffer<EntryBuffer> buffer_;
   EntryOrder order_;
   uint64_t terminated_ = 0;  // the reads whose entries have their key fields terminated
+  size_t last_stretch_ = 0;  // the entries the last chunk entry's search found before it
 };
 
 class BinaryRunForm : public RunForm {
