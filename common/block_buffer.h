@@ -40,6 +40,14 @@ class BlockBuffer {
     return true;
   }
 
+  // The bytes that end the file, after which only flush() comes: while nothing is gathered,
+  // they go to the sink at once, whole blocks and the rest in one call; otherwise as write()
+  // and flush() take them.
+  bool write_last(const uint8_t* bytes, size_t n) {
+    if (used_ == 0) return n == 0 || sink_(bytes, n);
+    return write(bytes, n) && flush();
+  }
+
   // Hands the bytes gathered so far to the sink, even less than a block.
   bool flush() {
     if (used_ == 0) return true;

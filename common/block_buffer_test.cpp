@@ -65,6 +65,39 @@ TEST(BlockBuffer, HandsOnWholeBlocksAndTheRestAtTheEnd) {
   }
 }
 
+TEST(BlockBuffer, TheLastBytesGoOnWithWhatIsGathered) {
+  struct Case {
+    const char* name;
+    std::vector<size_t> pieces;  // written before the last bytes
+    size_t last;
+    std::vector<size_t> writes;
+  };
+  const Case cases[] = {
+      {"while empty, blocks and rest at once", {}, 2 * kBlock + 10, {2 * kBlock + 10}},
+      {"after whole blocks", {kBlock}, 30, {kBlock, 30}},
+      {"after gathered bytes, as a write and a flush", {10}, 2 * kBlock, {kBlock, kBlock, 10}},
+      {"nothing last", {5}, 0, {5}},
+  };
+  for (const Case& c : cases) {
+    std::vector<size_t> sizes;
+    std::string out;
+    BlockBuffer<Sink> buffer(Sink{&sizes, &out});
+    std::string in;
+    for (size_t i = 0; i < c.pieces.size(); ++i) {
+      const std::string piece = pattern(c.pieces[i], i);
+      in += piece;
+      ASSERT_TRUE(buffer.write(reinterpret_cast<const uint8_t*>(piece.data()), piece.size()));
+    }
+    const std::string last = pattern(c.last, 7);
+    in += last;
+    ASSERT_TRUE(buffer.write_last(reinterpret_cast<const uint8_t*>(last.data()), last.size()))
+        << c.name;
+    ASSERT_TRUE(buffer.flush()) << c.name;
+    EXPECT_EQ(sizes, c.writes) << c.name;
+    EXPECT_TRUE(out == in) << c.name << ": the bytes arrive unchanged and in order";
+  }
+}
+
 TEST(BlockBuffer, ReportsTheWriteThatFailed) {
   std::vector<size_t> sizes;
   std::string out;

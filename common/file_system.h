@@ -53,6 +53,10 @@ class WriteFile {
     }
     return true;
   }
+  // Writes the file's last bytes, after which only close() or commit() come: a file that
+  // gathers its writes may hand them on with what it holds in fewer writes. As write() unless
+  // the file does so.
+  virtual bool write_last(const void* buf, size_t n) { return write(buf, n); }
   // Flushes and closes; returns false when anything written was lost. Idempotent.
   virtual bool close() = 0;
   // Makes the file what others find under its name, and closes it: a file made by
@@ -123,6 +127,12 @@ class FileSystem {
   // Creates a new file that must not exist yet; never follows an existing name or link.
   // nullptr when the name is taken or the file cannot be made.
   virtual std::unique_ptr<WriteFile> create_new(const std::string& name) = 0;
+  // As create_new, but only a file or link of exactly this name takes it (one whose name
+  // differs in letter case alone does not), so that the exclusive creation itself answers
+  // whether it is taken, without a look at the folder first.
+  virtual std::unique_ptr<WriteFile> create_new_exact(const std::string& name) {
+    return create_new(name);
+  }
   // The name for a new file beside the named one: the name followed by `suffix`, cut where the
   // folder's limit of a name's length asks for it, as name_beside() (name_beside.h) cuts it.
   // Where names have no limit, the name followed by the suffix.

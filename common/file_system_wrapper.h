@@ -9,7 +9,10 @@
 
 // File layers that pass every call on to another one. A layer that changes one thing (a fake
 // that fails a write, a disk of limited size, the interrupt cleanup of the index builders)
-// derives from these and overrides only the calls it changes.
+// derives from these and overrides only the calls it changes. Three calls that only do in
+// fewer system calls what others do are not passed on but made of those others, so that a layer
+// that overrides the others sees every byte and every file: create_new_exact (create_new),
+// write_pieces and write_last (write).
 namespace qz {
 
 class FileSystemWrapper : public FileSystem {
@@ -110,9 +113,6 @@ class WriteFileWrapper : public WriteFile {
   WriteFile& target() const { return *target_; }
 
   bool write(const void* buf, size_t n) override { return target_->write(buf, n); }
-  bool write_pieces(const std::string_view* pieces, size_t count) override {
-    return target_->write_pieces(pieces, count);
-  }
   bool close() override { return target_->close(); }
   bool commit() override { return target_->commit(); }
 

@@ -155,6 +155,10 @@ class PosixWriteFile : public WriteFile {
     if (failed_ || fd_ < 0) return false;
     return buffer_.write(static_cast<const uint8_t*>(data), n);
   }
+  bool write_last(const void* data, size_t n) override {
+    if (failed_ || fd_ < 0) return false;
+    return buffer_.write_last(static_cast<const uint8_t*>(data), n);
+  }
 
   // What is buffered first, then the pieces in as few writes as the system takes.
   bool write_pieces(const std::string_view* pieces, size_t count) override {
@@ -427,6 +431,10 @@ class PosixFileSystem : public FileSystem {
 
   std::unique_ptr<WriteFile> create_new(const std::string& name) override {
     if (find_dos_file(name)) return nullptr;
+    return open_write(dos_to_posix(name), O_WRONLY | O_CREAT | O_EXCL);
+  }
+
+  std::unique_ptr<WriteFile> create_new_exact(const std::string& name) override {
     return open_write(dos_to_posix(name), O_WRONLY | O_CREAT | O_EXCL);
   }
 

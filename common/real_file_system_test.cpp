@@ -130,6 +130,24 @@ TEST(RealFileSystem, CreateNewNeverTakesAnExistingNameOrLink) {
   EXPECT_FALSE(fs.exists(dir.file("fresh")));
 }
 
+TEST(RealFileSystem, CreateNewExactIsTakenOnlyByTheExactNameOrLink) {
+  TempDir dir;
+  auto& fs = real_file_system();
+  write_file(dir.file("taken"), "keep");
+  ASSERT_EQ(::symlink(dir.file("target").c_str(), dir.file("dangling").c_str()), 0);
+  EXPECT_FALSE(fs.create_new_exact(dir.file("taken")));
+  EXPECT_FALSE(fs.create_new_exact(dir.file("dangling")));
+  EXPECT_FALSE(testing::file_exists(dir.file("target")));
+  EXPECT_EQ(read_file(dir.file("taken")), "keep");
+  // Another spelling of a taken name is a name of its own here.
+  auto other = fs.create_new_exact(dir.file("TAKEN"));
+  ASSERT_TRUE(other);
+  EXPECT_TRUE(other->write("new", 3));
+  EXPECT_TRUE(other->close());
+  EXPECT_EQ(read_file(dir.file("TAKEN")), "new");
+  EXPECT_EQ(read_file(dir.file("taken")), "keep");
+}
+
 TEST(RealFileSystem, WriteErrorIsReported) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   auto w = real_file_system().create("/dev/full");

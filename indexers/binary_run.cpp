@@ -28,21 +28,43 @@ bool BinaryRunReader::read_next(EntryBuffer& entry) {
 }
 
 bool BinaryRunReader::take_up_to(const EntryBuffer& chunk_entry) {
+  // The builders' own order is compared in place; any other through its function.
+  if (order_ == binary_index_before) {
+    const BinaryOrderFrom from(chunk_entry);
+    return take_up_to_in(
+        chunk_entry, [&from](const EntryBuffer&, const EntryBuffer& b) { return from.before(b); });
+  }
+  return take_up_to_in(chunk_entry, order_);
+}
+
+template <class Before>
+bool BinaryRunReader::take_up_to_in(const EntryBuffer& chunk_entry, Before before) {
   for (;;) {
     const size_t n = buffered_entries();
-    if (n == 0 || order_(chunk_entry, buffered(0))) return !buffer_.write_failed();
+    if (n == 0 || before(chunk_entry, buffered(0))) return !buffer_.write_failed();
     // Entry lo is taken; the first entry that the chunk entry comes before is sought beyond
-    // it, in steps that double, then by halving.
+    // it. The chunk entries before took stretches of much the same length: the search looks
+    // first as far as the last one took, then on in steps that double, then by halving.
     size_t lo = 0;
-    size_t step = 1;
-    while (lo + step < n && !order_(chunk_entry, buffered(lo + step))) {
-      lo += step;
-      step *= 2;
+    size_t hi = n;
+    size_t step = last_stretch_ < n ? last_stretch_ : n - 1;
+    if (step > 1 && before(chunk_entry, buffered(step))) {
+      hi = step;
+    } else {
+      if (step > 1) {
+        lo = step;
+      } else {
+        step = 1;
+      }
+      while (lo + step < n && !before(chunk_entry, buffered(lo + step))) {
+        lo += step;
+        step *= 2;
+      }
+      hi = lo + step < n ? lo + step : n;
     }
-    size_t hi = lo + step < n ? lo + step : n;
     while (hi - lo > 1) {
       const size_t mid = lo + (hi - lo) / 2;
-      if (order_(chunk_entry, buffered(mid))) {
+      if (before(chunk_entry, buffered(mid))) {
         hi = mid;
       } else {
         lo = mid;
@@ -50,7 +72,10 @@ bool BinaryRunReader::take_up_to(const EntryBuffer& chunk_entry) {
     }
     buffer_.consume(hi * index_layout::kSize);
     buffer_.take();
-    if (hi < n) return !buffer_.write_failed();
+    if (hi < n) {
+      last_stretch_ = hi;
+      return !buffer_.write_failed();
+    }
   }
 }
 

@@ -41,6 +41,8 @@ class BinaryRunReader {
   bool flush() { return buffer_.flush(); }
 
  private:
+  template <class Before>
+  bool take_up_to_in(const EntryBuffer& chunk_entry, Before before);
   // The whole entries buffered from the read position, reading on when there is none.
   size_t buffered_entries();
   const EntryBuffer& buffered(size_t i) const {
@@ -50,6 +52,7 @@ class BinaryRunReader {
   RunBuffer<EntryBuffer> buffer_;
   EntryOrder order_;
   uint64_t terminated_ = 0;  // the reads whose entries have their key fields terminated
+  size_t last_stretch_ = 0;  // the entries the last chunk entry's search found before it
 };
 
 class BinaryRunForm : public RunForm {

@@ -11,7 +11,8 @@
 // once and reused by every pass. Sorting exchanges the slots' references to their buffers,
 // never the 108-byte entries themselves. In the text index order, each entry's first eight
 // key bytes are taken once as a number beside its reference, and the sort compares those,
-// the whole entries only where they agree.
+// the whole entries only where they agree; in the binary order, its level and the first
+// characters of its key but the last.
 namespace qz {
 
 class ChunkTable {
@@ -43,10 +44,15 @@ class ChunkTable {
     EntryBuffer* entry;
   };
   void sort_by_key_prefix();
+  // The binary order's sort, for entries whose keys are as long as their levels say (as every
+  // entry a builder makes): the level and the key's characters before its last (at most seven,
+  // binary_order_stem) are taken once as a number beside each reference. False, with nothing
+  // sorted, when a key is shorter than that.
+  bool sort_by_level_and_stem();
 
   std::vector<EntryBuffer> buffers_;
   std::vector<EntryBuffer*> slots_;
-  std::vector<PrefixedSlot> prefixed_;  // for the text index order's sort
+  std::vector<PrefixedSlot> prefixed_;  // for the sorts on a number taken once
   size_t entry_count_ = 0;
 };
 

@@ -184,5 +184,63 @@ TEST(ChunkTable, TextOrderSortAgreesWithTheOrderAcrossKeyPrefixes) {
   }
 }
 
+TEST(BinaryIndexOrder, OneEntryAgainstManyAgreesWithTheOrder) {
+  // Entries whose levels are their key lengths and some whose levels are not, keys sharing
+  // their first characters or not, differing at the last one, or ending early, both flags.
+  std::mt19937 random(17);
+  const std::string alphabet = std::string("AB") + "\x82" + "\xff";
+  std::vector<EntryBuffer> entries;
+  for (size_t i = 0; i < 300; ++i) {
+    std::string key;
+    const size_t n = random() % 11;
+    for (size_t k = 0; k < n; ++k) key += alphabet[random() % (k < 4 ? 2 : alphabet.size())];
+    const int level = i % 7 == 0 ? static_cast<int>(random() % 12) - 1 : static_cast<int>(n);
+    entries.push_back(
+        entry(level, key, static_cast<int>(random() % 2), static_cast<uint32_t>(random() % 3)));
+  }
+  for (const EntryBuffer& a : entries) {
+    const BinaryOrderFrom from(a);
+    for (const EntryBuffer& b : entries) {
+      ASSERT_EQ(from.before(b), binary_index_before(a, b))
+          << a.key() << " (" << int{a.level()} << ") / " << b.key() << " (" << int{b.level()}
+          << ")";
+    }
+  }
+}
+
+TEST(ChunkTable, BinaryOrderSortAgreesWithTheOrderAcrossLevelsAndStems) {
+  // Levels that are the keys' lengths (as the builders make them), or, in one table, an entry
+  // whose level is not: keys that differ before their last character, at it, or only after
+  // the first seven, with bytes above 0x7F, both flags and repeated records.
+  struct Case {
+    const char* name;
+    bool one_level_not_its_length;
+  };
+  for (const Case c : {Case{"levels are the key lengths", false}, Case{"one is not", true}}) {
+    std::mt19937 random(11);
+    const std::string alphabet = std::string("AB") + "\x82" + "\xff";
+    const size_t count = 600;
+    ChunkTable table(count);
+    std::vector<EntryBuffer> expected;
+    for (size_t i = 0; i < count; ++i) {
+      std::string key;
+      const size_t n = random() % 12;
+      for (size_t k = 0; k < n; ++k) key += alphabet[random() % (k < 5 ? 2 : alphabet.size())];
+      int level = static_cast<int>(n);
+      if (c.one_level_not_its_length && i == count / 2) level = 3 - static_cast<int>(n);
+      const EntryBuffer e =
+          entry(level, key, static_cast<int>(random() % 2), static_cast<uint32_t>(random() % 3));
+      table.place() = e;
+      expected.push_back(e);
+    }
+    table.sort(binary_index_before);
+    std::stable_sort(expected.begin(), expected.end(), binary_index_before);
+    for (size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(std::memcmp(table.entry(i).bytes(), expected[i].bytes(), index_layout::kSize), 0)
+          << c.name << " at " << i << ": " << table.entry(i).key() << " / " << expected[i].key();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qz

@@ -8,6 +8,7 @@
 
 #include "common/program_exit.h"
 #include "common/testing/memory_file_system.h"
+#include "indexers/testing/runs_made.h"
 #include "indexers/testing/shrunk_file_system.h"
 #include "indexers/testing/test_hierarchy.h"
 
@@ -194,8 +195,7 @@ TEST(Indexer, PassTakesAsManyRecordsAsItsSlotsHold) {
       records.push_back({"K" + std::to_string(i), c.viewable_number});
     Project p(records);
     EXPECT_EQ(run(p.fs).status, 0) << c.name;
-    size_t created = 0;
-    for (const auto& call : p.fs.calls) created += call.rfind("create_new ", 0) == 0;
+    const size_t created = testing::runs_made(p.fs.calls);
     EXPECT_EQ(created, c.temporary_runs) << c.name;
     EXPECT_EQ(p.fs.files["P.qze"], reference_binary_index(records)) << c.name;
   }

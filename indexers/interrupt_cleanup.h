@@ -16,7 +16,9 @@
 // Every file created through this layer (emptied or made new) counts as partial from its
 // creation (signals are held back while it is created and registered, so no moment passes in
 // which it exists unregistered) until its writer is closed without error or the file is
-// removed.
+// removed. Nothing else holds the signals back: the handler's registry is changed in single
+// steps a signal finds made or not (a file forgotten only after it was closed whole or
+// deleted), so a signal that comes while a run's last bytes go out finds it still partial.
 namespace qz {
 
 class InterruptCleanupFileSystem : public FileSystemWrapper {
@@ -27,6 +29,7 @@ class InterruptCleanupFileSystem : public FileSystemWrapper {
   // A file appended to (it held bytes before, so it is never deleted), a replacing file (it
   // looks after itself), a file read or asked about: passed through unwatched.
   std::unique_ptr<WriteFile> create_new(const std::string& name) override;
+  std::unique_ptr<WriteFile> create_new_exact(const std::string& name) override;
   bool remove(const std::string& name) override;
 
   // Deletes the files being written, as the signal handler would, for an ending that does not
@@ -37,9 +40,14 @@ class InterruptCleanupFileSystem : public FileSystemWrapper {
   void written_whole(const std::string& path);
 
  private:
-  template <class Create>
-  std::unique_ptr<WriteFile> watched(const std::string& name, Create create);
-  std::map<std::string, CleanupPath> partial_;  // by path on disk
+  using Partial = std::map<std::string, CleanupPath>;  // by path on disk
+
+  // Creates the file and registers the path `path_of` gives for it once it is made.
+  template <class Create, class PathOf>
+  std::unique_ptr<WriteFile> watched(Create create, PathOf path_of);
+  // The partial file the name leads to, or end().
+  Partial::iterator find_partial(const std::string& name);
+  Partial partial_;
 };
 
 }  // namespace qz

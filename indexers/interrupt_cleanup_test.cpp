@@ -120,6 +120,28 @@ TEST(InterruptCleanup, ASignalDeletesTheFileBeingWrittenOnly) {
        },
        {"P.qze~*"},
        {"P.qze"}},
+      {"temporary run made under its exact name being written",
+       SIGTERM,
+       [](FileSystem& fs) {
+         auto f = fs.create_new_exact("qz000001");
+         write_text(*f, "cut");
+         ::raise(SIGTERM);
+       },
+       {"qz000001"},
+       {}},
+      {"the run before, closed whole, stays while the next one goes",
+       SIGTERM,
+       [](FileSystem& fs) {
+         auto a = fs.create_new_exact("qz000001");
+         write_text(*a, "whole");
+         a->close();
+         auto b = fs.create_new_exact("qza00001");
+         write_text(*b, "cut");
+         a.reset();
+         ::raise(SIGTERM);
+       },
+       {"qza00001"},
+       {"qz000001"}},
       {"a real-time signal",
        SIGRTMIN + 3,
        [](FileSystem& fs) {
@@ -210,6 +232,15 @@ TEST(InterruptCleanup, TellsTheFileBeingWritten) {
   auto h = fs.create_new("qz000003");
   fs.remove("qz000003");
   EXPECT_EQ(cleanup_paths(), Paths{});
+  // Removing another file leaves the file being written registered; removing it by another
+  // spelling, which the DOS lookup leads to it by, does not.
+  auto k = fs.create_new_exact("qz000004");
+  write_file("qza00004", "other");
+  fs.remove("qza00004");
+  EXPECT_EQ(cleanup_paths(), Paths{"qz000004"});
+  fs.remove("QZ000004");
+  EXPECT_EQ(cleanup_paths(), Paths{});
+  EXPECT_FALSE(file_exists("qz000004"));
 }
 
 }  // namespace

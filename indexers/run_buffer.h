@@ -26,20 +26,49 @@ namespace qz {
 inline constexpr size_t kRunBlockSize = size_t{1} << 20;
 // The most bytes of one element of any run form, cut by a read and kept before the next.
 inline constexpr size_t kRunElementMax = 128;
+// The file layer buffers reads of less than 64 KiB in a buffer of its own; a read asking for
+// at least this much goes straight to the caller's bytes in one system call.
+inline constexpr size_t kDirectReadSize = size_t{1} << 16;
+
+// Reads up to `n` bytes (at most kRunBlockSize) from the file's position into `dst`, where at
+// least kRunBlockSize bytes are free: `left` is what the file holds from there by its length,
+// so the read asks for that much and no read is made only to meet the end (a read of less than
+// the file layer's own block asks for that block, which the bytes behind `dst` can take).
+inline size_t read_block(ReadFile& file, char* dst, size_t n, uint64_t left) {
+  const size_t expect = left < n ? static_cast<size_t>(left) : n;
+  const size_t ask = expect < kDirectReadSize ? kDirectReadSize : expect;
+  size_t got = 0;
+  while (got < expect) {
+    const size_t more = file.read(dst + got, ask - got);
+    if (more == 0) break;
+    got += more;
+  }
+  return got;
+}
+
+// What the file holds from its position on, by its length.
+inline uint64_t bytes_left(ReadFile& file) {
+  const uint64_t size = file.size();
+  const uint64_t at = file.tell();
+  return size > at ? size - at : 0;
+}
 
 // The blocks a builder's passes share, allocated once for the run: the read buffer of the
-// previous run (entry buffers, so that a binary run's entries lie in it as objects) and the
-// block the pass's output is gathered in before it is written.
+// previous run (entry buffers, so that a binary run's entries lie in it as objects), the
+// block the pass's output is gathered in before it is written, and the block the hierarchy
+// file is read in.
 struct RunBlocks {
   RunBlocks()
       : read_units((kRunBlockSize + kRunElementMax + sizeof(EntryBuffer) - 1) /
                    sizeof(EntryBuffer)),
-        write_block(new char[kRunBlockSize]) {}
+        write_block(new char[kRunBlockSize]),
+        hierarchy_block(new char[kRunBlockSize]) {}
   char* read_bytes() { return reinterpret_cast<char*>(read_units.data()); }
   size_t read_size() const { return read_units.size() * sizeof(EntryBuffer); }
 
   std::vector<EntryBuffer> read_units;
   std::unique_ptr<char[]> write_block;
+  std::unique_ptr<char[]> hierarchy_block;
 };
 
 template <class Unit = char>
@@ -114,9 +143,11 @@ class RunBuffer {
     std::memmove(data(), data() + pos_, rest);
     pos_ = 0;
     element_ = kNone;
-    const size_t got = read_up_to(file_, data() + rest, kReadSize);
+    // A run is read back whole as it was written: its length tells where it ends.
+    const uint64_t left = bytes_left(file_);
+    const size_t got = left == 0 ? 0 : read_block(file_, data() + rest, kReadSize, left);
     end_ = rest + got;
-    at_end_ = got < kReadSize;
+    at_end_ = got < kReadSize || got == left;
     ++reads_;
   }
 
@@ -132,6 +163,48 @@ class RunBuffer {
   uint64_t reads_ = 0;
   bool at_end_ = false;  // a read delivered less than it asked for: the end of the run
   bool failed_ = false;
+};
+
+// A file read in whole blocks of 1 MiB (the builder's hierarchy block, lent for the run) and
+// handed out in the pieces asked for, so that records of a few hundred bytes cost one system
+// call a block. Reads on where the file stood when it was wrapped.
+class BlockedInput : public ReadFile {
+ public:
+  BlockedInput(ReadFile& file, char* block) : file_(file), block_(block) {}
+
+  size_t read(void* out, size_t n) override {
+    auto* dst = static_cast<char*>(out);
+    size_t done = 0;
+    while (done < n) {
+      if (pos_ == end_ && !refill()) break;
+      const size_t take = n - done < end_ - pos_ ? n - done : end_ - pos_;
+      std::memcpy(dst + done, block_ + pos_, take);
+      pos_ += take;
+      done += take;
+    }
+    return done;
+  }
+  bool seek(uint64_t pos) override {
+    pos_ = end_ = 0;
+    return file_.seek(pos);
+  }
+  uint64_t tell() const override { return file_.tell() - (end_ - pos_); }
+  uint64_t size() override { return file_.size(); }
+
+ private:
+  // The file's length sizes the read; past it, a read still looks for bytes the file gained.
+  bool refill() {
+    pos_ = 0;
+    const uint64_t left = bytes_left(file_);
+    end_ = left == 0 ? file_.read(block_, kDirectReadSize)
+                     : read_block(file_, block_, kRunBlockSize, left);
+    return end_ != 0;
+  }
+
+  ReadFile& file_;
+  char* block_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
 };
 
 // The output of a pass gathered in whole blocks of 1 MiB (the builder's write block, lent for
@@ -164,6 +237,13 @@ class BlockedOutput : public WriteFile {
   // Hands what is gathered to the file; false when a write failed, now or earlier.
   bool flush() {
     if (used_ != 0 && !failed_ && !file_.write(block_, used_)) failed_ = true;
+    used_ = 0;
+    return !failed_;
+  }
+  // Hands what is gathered to the file as its last bytes (the file's own buffer then takes
+  // them out in one write, not in its blocks); false when a write failed, now or earlier.
+  bool finish() {
+    if (used_ != 0 && !failed_ && !file_.write_last(block_, used_)) failed_ = true;
     used_ = 0;
     return !failed_;
   }

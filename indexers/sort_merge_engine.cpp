@@ -21,11 +21,13 @@ struct RecordCount {
 
 class Pass {
  public:
-  Pass(BuilderState& state, RecordCount& records, RunBlocks& blocks, const EngineSettings& settings,
-       const EnginePlatform& platform)
+  Pass(BuilderState& state, ReadFile& hierarchy, RecordCount& records, RunBlocks& blocks,
+       TemporaryRunNames& run_names, const EngineSettings& settings, const EnginePlatform& platform)
       : state_(state),
+        hierarchy_(hierarchy),
         records_(records),
         blocks_(blocks),
+        run_names_(run_names),
         settings_(settings),
         platform_(platform) {}
 
@@ -42,16 +44,16 @@ class Pass {
     table.clear();
     const size_t needed = settings_.record_step.slots_per_record();
     while (records_.remain() && table.free_slots() >= needed) {
-      const StepResult step = settings_.record_step.run(*state_.hierarchy, records_.next, table);
+      const StepResult step = settings_.record_step.run(hierarchy_, records_.next, table);
       records_.next += step.consumed;
       if (step.records_ended) records_.total = records_.next;
     }
   }
 
-  std::unique_ptr<WriteFile> create_output() {
+  std::unique_ptr<WriteFile> create_output(bool has_previous) {
     if (records_.remain()) {
-      TemporaryRun run = create_temporary_run(platform_.fs, platform_.process_id,
-                                              settings_.no_temporary_name_message, platform_.out);
+      TemporaryRun run =
+          run_names_.create(has_previous ? std::string_view(state_.previous_run_name) : "");
       state_.output_name = std::move(run.name);
       return std::move(run.file);
     }
@@ -82,13 +84,13 @@ class Pass {
       previous_file = platform_.fs.open_read(state_.previous_run_name);
       if (!previous_file) stop_cant_open(platform_.out, state_.previous_run_name);
     }
-    std::unique_ptr<WriteFile> output = create_output();
+    std::unique_ptr<WriteFile> output = create_output(has_previous);
     // The pass writes whole blocks of the run's write block; the last, shorter one as the
-    // merge ends.
+    // merge ends, in one write with whatever the file holds.
     BlockedOutput blocked(*output, blocks_.write_block.get(), kRunBlockSize);
     if (!settings_.run_form.merge(state_.chunk_table, settings_.order, previous_file.get(), blocked,
                                   &blocks_) ||
-        !blocked.flush()) {
+        !blocked.finish()) {
       stop_write_error(output);
     }
     if (has_previous) {
@@ -103,8 +105,10 @@ class Pass {
   }
 
   BuilderState& state_;
+  ReadFile& hierarchy_;  // the hierarchy file, read in blocks
   RecordCount& records_;
   RunBlocks& blocks_;
+  TemporaryRunNames& run_names_;
   const EngineSettings& settings_;
   const EnginePlatform& platform_;
   bool writing_index_ = false;
@@ -117,9 +121,15 @@ void run_passes(BuilderState& state, const EngineSettings& settings,
   RecordCount records{0, state.record_count};
   // The read and write blocks of every pass, allocated once for the run.
   std::optional<RunBlocks> blocks;
+  std::optional<BlockedInput> hierarchy;
+  TemporaryRunNames run_names(platform.fs, platform.process_id, settings.no_temporary_name_message,
+                              platform.out);
   while (records.remain()) {
-    if (!blocks) blocks.emplace();
-    Pass(state, records, *blocks, settings, platform).run();
+    if (!blocks) {
+      blocks.emplace();
+      hierarchy.emplace(*state.hierarchy, blocks->hierarchy_block.get());
+    }
+    Pass(state, *hierarchy, records, *blocks, run_names, settings, platform).run();
   }
 }
 

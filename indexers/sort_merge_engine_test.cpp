@@ -10,6 +10,7 @@
 #include "common/program_exit.h"
 #include "common/testing/memory_file_system.h"
 #include "indexers/binary_run.h"
+#include "indexers/testing/runs_made.h"
 #include "indexers/text_run.h"
 
 namespace qz {
@@ -124,7 +125,7 @@ TEST(SortMergeEngine, PassesMakeOneTemporaryRunBetweenThemAndDeleteIt) {
   const std::vector<std::string> creates = {"create_new qz000042", "create_new qza00042",
                                             "replace P.qze", "commit P.qze"};
   std::vector<std::string> seen;
-  for (const auto& c : e.memory.calls) {
+  for (const auto& c : testing::without_creations_refused(e.memory.calls)) {
     if (c.rfind("create", 0) == 0 || c.rfind("replace", 0) == 0 || c.rfind("commit", 0) == 0) {
       seen.push_back(c);
     }

@@ -9,6 +9,7 @@
 
 #include "common/program_exit.h"
 #include "common/testing/memory_file_system.h"
+#include "indexers/testing/runs_made.h"
 #include "indexers/testing/shrunk_file_system.h"
 #include "indexers/testing/test_hierarchy.h"
 
@@ -136,8 +137,7 @@ TEST(Textindexer, ManyPassesGiveTheOnePassOrder) {
     EXPECT_EQ(run(p.fs).status, 0) << c.records;
     EXPECT_EQ(p.fs.files["P.qze"], reference_text_index(records)) << c.records;
     EXPECT_TRUE(p.temporary_files().empty()) << c.records;
-    size_t created = 0;
-    for (const auto& call : p.fs.calls) created += call.rfind("create_new ", 0) == 0;
+    const size_t created = testing::runs_made(p.fs.calls);
     EXPECT_EQ(created, c.temporary_runs) << c.records;
   }
 }
