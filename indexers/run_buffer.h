@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "common/file_system.h"
@@ -57,19 +58,31 @@ inline uint64_t bytes_left(ReadFile& file) {
 // previous run (entry buffers, so that a binary run's entries lie in it as objects), the
 // block the pass's output is gathered in before it is written, and the block the hierarchy
 // file is read in.
+// None of them is filled in advance: the system gives a page of memory when it is first
+// written, so a small hierarchy costs only the pages its bytes take. The read storage comes
+// from operator new[], which brings the entry buffers of a binary run into being with it (an
+// entry buffer's bytes are all it holds); only bytes a read delivered are ever looked at.
 struct RunBlocks {
   RunBlocks()
-      : read_units((kRunBlockSize + kRunElementMax + sizeof(EntryBuffer) - 1) /
+      : read_count((kRunBlockSize + kRunElementMax + sizeof(EntryBuffer) - 1) /
                    sizeof(EntryBuffer)),
+        read_units(static_cast<EntryBuffer*>(::operator new[](read_count * sizeof(EntryBuffer)))),
         write_block(new char[kRunBlockSize]),
         hierarchy_block(new char[kRunBlockSize]) {}
-  char* read_bytes() { return reinterpret_cast<char*>(read_units.data()); }
-  size_t read_size() const { return read_units.size() * sizeof(EntryBuffer); }
+  char* read_bytes() { return reinterpret_cast<char*>(read_units.get()); }
+  size_t read_size() const { return read_count * sizeof(EntryBuffer); }
 
-  std::vector<EntryBuffer> read_units;
+  struct Release {
+    void operator()(EntryBuffer* units) const { ::operator delete[](units); }
+  };
+  size_t read_count;
+  std::unique_ptr<EntryBuffer, Release> read_units;
   std::unique_ptr<char[]> write_block;
   std::unique_ptr<char[]> hierarchy_block;
 };
+static_assert(std::is_trivially_copyable_v<EntryBuffer> &&
+                  std::is_trivially_destructible_v<EntryBuffer>,
+              "entry buffers come into being with the storage they lie in");
 
 template <class Unit = char>
 class RunBuffer {
