@@ -466,7 +466,30 @@ class PosixFileSystem : public FileSystem {
       ::close(fd);
       return WholeRead::kNotARegularFile;
     }
-    PosixReadFile file(fd, st);
+    // The whole file is asked for at once, straight into the caller's bytes: the buffered
+    // reader would take a file smaller than its buffer in several reads of blocks.
+    class DirectRead : public ReadFile {
+     public:
+      DirectRead(int fd, uint64_t size) : fd_(fd), size_(size) {}
+      ~DirectRead() override { ::close(fd_); }
+      size_t read(void* buf, size_t n) override {
+        for (;;) {
+          const ssize_t got = ::read(fd_, buf, n);
+          if (got < 0 && errno == EINTR) continue;
+          if (got <= 0) return 0;
+          at_ += static_cast<uint64_t>(got);
+          return static_cast<size_t>(got);
+        }
+      }
+      bool seek(uint64_t) override { return false; }
+      uint64_t tell() const override { return at_; }
+      uint64_t size() override { return size_; }
+
+     private:
+      int fd_;
+      uint64_t size_;
+      uint64_t at_ = 0;
+    } file(fd, static_cast<uint64_t>(st.st_size));
     return read_whole_of(file, limit, bytes, why);
   }
 
