@@ -369,11 +369,12 @@ class Build {
 
   // Where a name of the records leads, when it leads to a file outside the folder of the
   // description (or of BASE); empty when it leads inside, or to nothing.
+  // The folder is resolved once, before the first check: a folder that came to lead elsewhere
+  // later makes every name in it lead outside.
   std::string outside_path(const std::string& name) const {
     const std::string real = fs_.resolved_path(name_from_folder(run_folder_.string(), name));
     if (real.empty()) return "";
-    const std::string root = fs_.resolved_path(run_folder_);
-    if (!root.empty() && within(real, root)) return "";
+    if (!resolved_run_folder_.empty() && within(real, resolved_run_folder_)) return "";
     return real;
   }
 
@@ -382,6 +383,7 @@ class Build {
   // cannot make the page carry the builder's files to whoever opens it.
   bool check_files_inside() {
     if (request_.allow_outside) return true;
+    resolved_run_folder_ = fs_.resolved_path(run_folder_);
     bool inside = true;
     for (const ShownFile& f : shown_files(project_)) {
       const std::string outside = outside_path(f.name);
@@ -586,10 +588,11 @@ class Build {
   std::string staged_base_;
   ProjectDescription project_;
   bool warned_ = false;
-  std::string temporary_page_;  // the finished page before its move; removed if not moved
-  bool made_outdir_ = false;    // OUTDIR did not exist: removed again when no page comes
-  bool page_in_place_ = false;  // the moment the build has worked
-  PageOptions page_options_;    // the description's, or those of --page
+  std::string resolved_run_folder_;  // run_folder_ with its links resolved, for the checks
+  std::string temporary_page_;       // the finished page before its move; removed if not moved
+  bool made_outdir_ = false;         // OUTDIR did not exist: removed again when no page comes
+  bool page_in_place_ = false;       // the moment the build has worked
+  PageOptions page_options_;         // the description's, or those of --page
 };
 
 }  // namespace
