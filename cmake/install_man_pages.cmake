@@ -5,8 +5,8 @@
 # build tree, so installs to several prefixes at once do not share a file. gzip -n keeps no
 # name or time stamp, so the same page gives the same bytes.
 # Set by the caller: QZ_MAN_SOURCES, QZ_MAN_DATE, QZ_VERSION, QZ_GZIP, and the install folders
-# QZ_MANDIR, QZ_BINDIR, QZ_DOCDIR, QZ_DATADIR, QZ_TEMPLATES (relative to the prefix, or
-# absolute).
+# QZ_MANDIR, QZ_BINDIR, QZ_DOCDIR, QZ_DATADIR, QZ_TEMPLATES, and the preview program
+# QZ_PREVIEW (relative to the prefix, or absolute).
 function(qz_installed_folder dir out)
   if(IS_ABSOLUTE "${dir}")
     set(${out} "${dir}" PARENT_SCOPE)
@@ -21,6 +21,7 @@ qz_installed_folder("${QZ_BINDIR}" QZ_BINDIR)
 qz_installed_folder("${QZ_DOCDIR}" QZ_DOCDIR)
 qz_installed_folder("${QZ_DATADIR}" QZ_DATADIR)
 qz_installed_folder("${QZ_TEMPLATES}" QZ_HTML_TEMPLATES)
+qz_installed_folder("${QZ_PREVIEW}" QZ_PREVIEW_PROGRAM)
 qz_installed_folder("${QZ_MANDIR}" mandir)
 
 foreach(source IN LISTS QZ_MAN_SOURCES)

@@ -4,9 +4,9 @@
 # puts there: it installs the build into a folder of its own first and takes that tree as the
 # list (the install manifest is not used, since every install, also of the tests into folders
 # of their own, writes it over). Then it removes the project's own folders (share/qz/...,
-# share/doc/qz/...) where they are left empty; shared folders (bin/, share/man/man1/, ...)
-# stay.
-set(qz_own_dirs "${CMAKE_INSTALL_DATADIR}/qz" "${CMAKE_INSTALL_DOCDIR}")
+# share/doc/qz/..., libexec/qz/) where they are left empty; shared folders (bin/,
+# share/man/man1/, ...) stay.
+set(qz_own_dirs "${CMAKE_INSTALL_DATADIR}/qz" "${CMAKE_INSTALL_DOCDIR}" "${QZ_PREVIEW_DIR}")
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qz_uninstall.cmake CONTENT [=[
 cmake_minimum_required(VERSION 3.20)
 if(NOT IS_ABSOLUTE "${QZ_PREFIX}")

@@ -432,8 +432,8 @@ TEST(RealFileSystem, ReadWholeReadsOnlyARegularFileWithinTheLimit) {
   write_file(dir.file("empty"), "");
   ::mkfifo(dir.file("fifo").c_str(), 0600);
   ::mkdir(dir.file("folder").c_str(), 0755);
-  ::symlink(dir.file("nowhere").c_str(), dir.file("dangling").c_str());
-  ::symlink(dir.file("ten").c_str(), dir.file("link").c_str());
+  ASSERT_EQ(::symlink(dir.file("nowhere").c_str(), dir.file("dangling").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.file("ten").c_str(), dir.file("link").c_str()), 0);
   struct Case {
     const char* name;
     uint64_t limit;
@@ -503,8 +503,8 @@ TEST(RealFileSystem, WhatStandsAtAPathWithAndWithoutFollowingALink) {
   write_file(dir.file("file"), "x");
   ::mkdir(dir.file("folder").c_str(), 0755);
   ::mkfifo(dir.file("fifo").c_str(), 0600);
-  ::symlink(dir.file("folder").c_str(), dir.file("to-folder").c_str());
-  ::symlink(dir.file("nowhere").c_str(), dir.file("dangling").c_str());
+  ASSERT_EQ(::symlink(dir.file("folder").c_str(), dir.file("to-folder").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.file("nowhere").c_str(), dir.file("dangling").c_str()), 0);
   struct Case {
     const char* name;
     Standing at;
@@ -529,8 +529,8 @@ TEST(RealFileSystem, FullAndResolvedPaths) {
   const std::string root = std::filesystem::canonical(dir.path()).string();
   ::mkdir(dir.file("real").c_str(), 0755);
   write_file(dir.file("real/pic.pcx"), "x");
-  ::symlink(dir.file("real").c_str(), dir.file("via").c_str());
-  ::symlink(dir.file("gone").c_str(), dir.file("dangling").c_str());
+  ASSERT_EQ(::symlink(dir.file("real").c_str(), dir.file("via").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.file("gone").c_str(), dir.file("dangling").c_str()), 0);
   FileSystem& fs = real_file_system();
   EXPECT_EQ(fs.full_path(dir.file("via/../real/")), root + "/real");
   EXPECT_EQ(fs.full_path(dir.file("via/new/x")), root + "/real/new/x");
@@ -562,7 +562,7 @@ TEST(RealFileSystem, FoldersAreMadeListedAndRemoved) {
   ::mkdir((staging + "/sub").c_str(), 0755);
   write_file(staging + "/sub/b", "2");
   write_file(dir.file("kept"), "k");
-  ::symlink(dir.file("kept").c_str(), (staging + "/sub/link").c_str());
+  ASSERT_EQ(::symlink(dir.file("kept").c_str(), (staging + "/sub/link").c_str()), 0);
   std::vector<std::string> names;
   ASSERT_TRUE(fs.list_folder(staging, names, why));
   std::sort(names.begin(), names.end());
@@ -575,7 +575,7 @@ TEST(RealFileSystem, FoldersAreMadeListedAndRemoved) {
   EXPECT_EQ(testing::names_in(dir.path()), (std::vector<std::string>{"kept", "made"}));
   EXPECT_EQ(read_file(dir.file("kept")), "k");  // a link inside is removed, not followed
   EXPECT_TRUE(fs.remove_folder(dir.file("made")));
-  ::symlink(dir.file("kept").c_str(), dir.file("to-kept").c_str());
+  ASSERT_EQ(::symlink(dir.file("kept").c_str(), dir.file("to-kept").c_str()), 0);
   EXPECT_TRUE(fs.remove_file(dir.file("to-kept")));
   EXPECT_EQ(testing::names_in(dir.path()), std::vector<std::string>{"kept"});
 }
@@ -607,7 +607,7 @@ TEST(RealFileSystem, ANewFileTakesNoStandingNameAndTheBitsItIsGiven) {
   write_file(dir.file("model"), "m");
   ::chmod(dir.file("model").c_str(), 0604);
   write_file(dir.file("taken"), "t");
-  ::symlink(dir.file("target").c_str(), dir.file("link").c_str());
+  ASSERT_EQ(::symlink(dir.file("target").c_str(), dir.file("link").c_str()), 0);
   EXPECT_FALSE(fs.create_new_file(dir.file("taken"), ""));
   EXPECT_FALSE(fs.create_new_file(dir.file("link"), ""));
   EXPECT_FALSE(testing::file_exists(dir.file("target")));

@@ -29,7 +29,7 @@ EXAMPLES="ANCHOR.PCC FERRY.PCC HARBOUR.PCX HISTORY.TXT LOGBOOK.TXT MAP.PCC PRICE
 SAILBOAT.PCC STEAMER.PCC TRAWLER.PCC TUG.PCC sample.json"
 EXPECTED=$( (
   printf '%s\n' bin/generator bin/indexer bin/projectfile bin/textindexer \
-    share/bash-completion/completions/projectfile \
+    libexec/qz/projectfile-serve share/bash-completion/completions/projectfile \
     share/doc/qz/README.md share/doc/qz/changelog.gz share/doc/qz/copyright \
     share/doc/qz/docs/reference.md share/doc/qz/docs/screenshot.png \
     share/doc/qz/docs/templates.md share/lintian/overrides/qz \
@@ -154,6 +154,25 @@ OUT=""
 cmp -s "$WORK/built/page/index.html" "$WORK/installed/page/index.html" ||
   fail "the page of the installed projectfile build differs"
 
+# The installed projectfile serve runs the installed preview program, which builds the page
+# with the installed programs and serves it until a signal ends it.
+cd "$WORK/installed"
+PATH=/usr/bin:/bin "$INST/bin/projectfile" serve sample.json --port 0 >"$WORK/serve.out" 2>&1 &
+serving=$!
+for _ in $(seq 100); do
+  grep -q 'built: the page is up to date' "$WORK/serve.out" && break
+  kill -0 "$serving" 2>/dev/null || break
+  sleep 0.1
+done
+kill -TERM "$serving" 2>/dev/null
+wait "$serving"
+status=$?
+OUT=$(cat "$WORK/serve.out")
+grep -q '^Serving sample.json at http://127.0.0.1:[0-9]*/' "$WORK/serve.out" &&
+  grep -q 'built: the page is up to date' "$WORK/serve.out" || fail "installed projectfile serve"
+[ "$status" = 143 ] || fail "installed projectfile serve ended with status $status, not by SIGTERM"
+OUT=""
+
 # The installed sample builds from another folder, read-only as a system's documents are:
 # build writes nothing beside the description, and the page is the one a copy of the sample
 # gives.
@@ -182,7 +201,7 @@ OUT=$(DESTDIR="$WORK/uninstall" "$CMAKE" -DQZ_PREFIX=/opt/qz -P "$BUILD/qz_unins
   fail "qz_uninstall.cmake"
 got=$(cd "$WORK/uninstall/opt/qz" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort |
   tr '\n' ' ')
-expected="bin bin/other-tool share share/bash-completion share/bash-completion/completions \
+expected="bin bin/other-tool libexec share share/bash-completion share/bash-completion/completions \
 share/doc share/doc/qz share/doc/qz/notes share/doc/qz/notes/mine.txt share/lintian \
 share/lintian/overrides share/man share/man/man1 share/man/man5 "
 [ "$got" = "$expected" ] || fail "after uninstalling, the prefix holds:

@@ -282,5 +282,43 @@ TEST(ProjectfileServe, APortInUseAndANetworkAddressAreSaid) {
       << network.err();
 }
 
+// serve reads and checks its command line in projectfile, then runs the preview's own
+// program, found from projectfile's folder: a projectfile without it says so, while a command
+// line that is not good is told as before, without it.
+TEST(ProjectfileServe, TheCommandLineIsCheckedBeforeThePreviewProgramRuns) {
+  TempDir dir;
+  fs::create_directories(dir.file("bin"));
+  fs::create_directories(dir.file("work"));
+  fs::copy_file(program_path("projectfile"), dir.file("bin/projectfile"));
+  write_file(dir.file("work/cafe.json"), kDescription);
+  const auto serve = [&dir](const std::string& args) {
+    RunOptions options;
+    options.cwd = dir.file("work");
+    return run_program("/bin/sh", {"-c", "'" + dir.file("bin/projectfile") + "' " + args + " 2>&1"},
+                       options);
+  };
+  struct Case {
+    const char* args;
+    int status;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"serve", 1, "projectfile: serve needs DESCRIPTION.json or BASE\n"},
+      {"serve cafe.json --port 70000", 1,
+       "projectfile: --port takes a number from 0 to 65535, not 70000\n"},
+      {"serve cafe.json --port 0", 2, "projectfile: serve: the preview program "},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = serve(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args << ": " << run.output;
+    EXPECT_EQ(run.output.rfind(c.said, 0), 0u) << c.args << ": " << run.output;
+  }
+  const ProgramRun missing = serve("serve cafe.json --port 0");
+  EXPECT_NE(missing.output.find("/libexec/qz/projectfile-serve could not be started: No such file "
+                                "or directory\n"),
+            std::string::npos)
+      << missing.output;
+}
+
 }  // namespace
 }  // namespace qz::testing

@@ -295,7 +295,8 @@ int build(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& re
 // serve SOURCE [--port N] [--host ADDR] [--templates DIR] [--page FILE.json] [--strict]
 // [--allow-outside] [--no-cache]
 int serve(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& replacer,
-          ProgramRunner* runner, std::ostream& out, std::ostream& err) {
+          ProgramRunner* runner, const ServeEntry& serve_entry, std::ostream& out,
+          std::ostream& err) {
   ServeRequest request;
   std::vector<std::string> operands;
   std::optional<std::string> page_file;
@@ -363,18 +364,19 @@ int serve(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& re
     if (!read_page_file(fs, *page_file, options, err)) return projectfile_exit::kBadData;
     request.build.page = std::move(options);
   }
-  if (!runner) return data_error(err, "serve: programs cannot be run here");
+  if (!runner || !serve_entry) return data_error(err, "serve: programs cannot be run here");
   request.build.program_folder = own_program_folder();
   if (request.build.program_folder.empty()) {
     return data_error(err, "serve: the folder of projectfile cannot be told");
   }
-  return serve_preview(request, fs, replacer, *runner, out, err);
+  return serve_entry(args, request, fs, replacer, *runner, out, err);
 }
 
 }  // namespace
 
 int run_projectfile(const std::vector<std::string>& args, FileSystem& fs, FileReplacer& replacer,
-                    std::ostream& out, std::ostream& err, ProgramRunner* runner) {
+                    std::ostream& out, std::ostream& err, ProgramRunner* runner,
+                    const ServeEntry& serve_entry) {
   for (const auto& a : args) {
     if (a == "--") break;  // what follows are names, whatever they look like
     if (a == "--help" || a == "-h" || a == "--version") {
@@ -385,7 +387,9 @@ int run_projectfile(const std::vector<std::string>& args, FileSystem& fs, FileRe
     }
   }
   if (!args.empty() && args[0] == "build") return build(args, fs, replacer, runner, out, err);
-  if (!args.empty() && args[0] == "serve") return serve(args, fs, replacer, runner, out, err);
+  if (!args.empty() && args[0] == "serve") {
+    return serve(args, fs, replacer, runner, serve_entry, out, err);
+  }
   if (!args.empty() && args[0] == "new") return run_new_command(args, fs, out, err);
   if (!args.empty() && args[0] == "import") return run_import_command(args, fs, out, err);
   if (!args.empty() && args[0] == "pack") {
