@@ -43,7 +43,11 @@ class ChunkTable {
     uint64_t prefix;  // the key's first eight bytes, the first the highest, zero from its NUL
     EntryBuffer* entry;
   };
+  // The text index order's sort: the prefixes are ordered by their bytes, the lowest first
+  // (none moved by a byte that every entry shares), and entries with equal prefixes by the
+  // whole order.
   void sort_by_key_prefix();
+  static size_t prefixed_bytes(uint64_t prefix, size_t b) { return prefix >> (8 * b) & 0xFF; }
   // The binary order's sort, for entries whose keys are as long as their levels say (as every
   // entry a builder makes): the level and the key's characters before its last (at most seven,
   // binary_order_stem) are taken once as a number beside each reference. False, with nothing
@@ -53,6 +57,7 @@ class ChunkTable {
   std::vector<EntryBuffer> buffers_;
   std::vector<EntryBuffer*> slots_;
   std::vector<PrefixedSlot> prefixed_;  // for the sorts on a number taken once
+  std::vector<PrefixedSlot> sorted_;    // the other side of the text order's byte passes
   size_t entry_count_ = 0;
 };
 

@@ -184,6 +184,58 @@ TEST(ChunkTable, TextOrderSortAgreesWithTheOrderAcrossKeyPrefixes) {
   }
 }
 
+TEST(ChunkTable, TextOrderSortAgreesWithTheOrderWhereverTheKeysDiffer) {
+  // Keys whose first eight bytes vary at one position, at several or at none, with bytes
+  // above 0x7F and keys ending among them; one table reused for every set, each set sorted
+  // twice with a smaller fill between, so nothing of an earlier sort is left in the order.
+  struct Case {
+    const char* name;
+    size_t count;
+    size_t min_length, max_length;  // key lengths drawn from min to max
+    std::string varying;            // per position of the first eight: 'v' varies, '.' not
+  };
+  const Case cases[] = {
+      {"every position varies", 700, 0, 12, "vvvvvvvv"},
+      {"only the first byte", 300, 1, 1, "v......."},
+      {"only the eighth byte, longer keys", 300, 8, 14, ".......v"},
+      {"the first and the sixth", 500, 6, 9, "v....v.."},
+      {"no byte varies, records decide", 200, 5, 5, "........"},
+      {"one entry", 1, 3, 3, "vvvvvvvv"},
+      {"no entry", 0, 0, 0, "vvvvvvvv"},
+  };
+  const std::string alphabet = std::string("0AZa") + "\x01\x7f\x80\xfe\xff";
+  ChunkTable table(700);
+  for (const Case& c : cases) {
+    std::mt19937 random(23);
+    std::vector<EntryBuffer> expected;
+    const auto fill = [&](size_t count) {
+      table.clear();
+      expected.clear();
+      for (size_t i = 0; i < count; ++i) {
+        std::string key;
+        const size_t n = c.min_length + random() % (c.max_length - c.min_length + 1);
+        for (size_t k = 0; k < n; ++k) {
+          key += k >= 8 || c.varying[k] == 'v' ? alphabet[random() % alphabet.size()] : 'A';
+        }
+        const EntryBuffer e = entry(1, key, 0, static_cast<uint32_t>(random() % 1000));
+        table.place() = e;
+        expected.push_back(e);
+      }
+      table.sort(text_index_before);
+      std::stable_sort(expected.begin(), expected.end(), text_index_before);
+    };
+    for (const size_t count : {c.count, c.count / 3, c.count}) {
+      fill(count);
+      ASSERT_EQ(table.entry_count(), expected.size());
+      for (size_t i = 0; i < count; ++i) {
+        EXPECT_STREQ(table.entry(i).key(), expected[i].key()) << c.name << " at " << i;
+        EXPECT_EQ(table.entry(i).record_number(), expected[i].record_number())
+            << c.name << " at " << i;
+      }
+    }
+  }
+}
+
 TEST(BinaryIndexOrder, OneEntryAgainstManyAgreesWithTheOrder) {
   // Entries whose levels are their key lengths and some whose levels are not, keys sharing
   // their first characters or not, differing at the last one, or ending early, both flags.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -121,6 +122,44 @@ TEST(RunMerge, WritesWhatTheMergeElementByElementWrites) {
       EXPECT_TRUE(form_merge(form, chunk, nullptr, order) ==
                   (binary ? written<BinaryRunWriter>(chunk) : written<TextRunWriter>(chunk)));
     }
+  }
+}
+
+// Chunk entries that fall at uneven distances in a text run: close together after a long
+// stretch, far apart after close ones, at its start and at its end. Where one search went far
+// and the next place is near, or the reverse, the merge still writes what the merge element
+// by element writes.
+TEST(RunMerge, TextChunkEntriesAtUnevenDistancesInTheRun) {
+  struct Case {
+    const char* name;
+    std::vector<size_t> places;  // the run's lines the chunk entries copy
+  };
+  const Case cases[] = {
+      {"far, then close together", {15000, 15001, 15003, 15004, 15010}},
+      {"close together, then far", {3, 4, 6, 19000}},
+      {"alternating far and near", {2000, 2001, 9000, 9002, 16000, 16001, 19990}},
+      {"at the start and the end", {0, 0, 1, 19998, 19999}},
+      {"one far place only", {12345}},
+  };
+  std::mt19937 random(31);
+  const auto run = sorted_entries(random, 20000, text_index_before, false);
+  const std::string previous = written<TextRunWriter>(run);
+  for (const Case& c : cases) {
+    std::vector<EntryBuffer> chunk;
+    for (const size_t at : c.places) {
+      // The line's own entry, and one just before it in the order.
+      chunk.push_back(run[at]);
+      EntryBuffer before = run[at];
+      if (before.record_number() > 0) {
+        before.set_record_number(before.record_number() - 1);
+        chunk.push_back(before);
+      }
+    }
+    std::sort(chunk.begin(), chunk.end(), text_index_before);
+    const std::string expected =
+        reference_merge<TextRunReader, TextRunWriter>(chunk, previous, text_index_before);
+    EXPECT_TRUE(form_merge(TextRunForm(), chunk, &previous, text_index_before) == expected)
+        << c.name;
   }
 }
 

@@ -258,9 +258,11 @@ size_t TextRunReader::skip_written_lines(const EntryBuffer& chunk_entry, size_t 
   };
   // lo: the start of a line known to be taken; hi: of one known not to be, or the end of the
   // whole lines. Steps that double find hi, halving brings lo close to it.
+  // The first step is half the distance the last search went: the chunk's entries fall about
+  // as far apart in the run as the ones before them.
   size_t lo = from;
   size_t hi = lines_end;
-  for (size_t step = kSkipStep; lo + step < lines_end; step *= 2) {
+  for (size_t step = skip_step_; lo + step < lines_end; step *= 2) {
     const int r = probe(lo + step, lines_end);
     if (r < 0) return lo;
     if (r > 0) {
@@ -278,6 +280,7 @@ size_t TextRunReader::skip_written_lines(const EntryBuffer& chunk_entry, size_t 
       lo = start;
     }
   }
+  skip_step_ = (lo - from) / 2 > kSkipStep ? (lo - from) / 2 : kSkipStep;
   return lo;
 }
 

@@ -83,6 +83,7 @@ class TextRunReader {
   // when it finds none.
   size_t skip_written_lines(const EntryBuffer& chunk_entry, size_t from);
   static constexpr size_t kSkipStep = 64;
+  size_t skip_step_ = kSkipStep;  // the first step of the next search
   void decode(EntryBuffer& entry) const;
   uint32_t record_number() const;
 
