@@ -30,13 +30,15 @@ constexpr std::array<char16_t, 31> kLowPictures = {
 };
 constexpr char16_t kHousePicture = 0x2302;
 
-// Decodes the UTF-8 sequence at text[pos]; advances pos. Returns U+FFFD (and sets ok = false)
-// for a malformed sequence.
-char32_t next_char(std::string_view text, size_t& pos, bool& ok) {
+}  // namespace
+
+bool next_utf8(std::string_view text, size_t& pos, char32_t& c) {
   const auto lead = static_cast<unsigned char>(text[pos++]);
-  if (lead < 0x80) return lead;
-  size_t more = 0;
-  char32_t c = 0;
+  if (lead < 0x80) {
+    c = lead;
+    return true;
+  }
+  size_t more;
   if ((lead & 0xE0) == 0xC0) {
     more = 1;
     c = lead & 0x1Fu;
@@ -47,25 +49,18 @@ char32_t next_char(std::string_view text, size_t& pos, bool& ok) {
     more = 3;
     c = lead & 0x07u;
   } else {
-    ok = false;
-    return 0xFFFD;
+    return false;
   }
-  for (size_t i = 0; i < more; ++i) {
-    if (pos >= text.size() || (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80) {
-      ok = false;
-      return 0xFFFD;
-    }
-    c = (c << 6) | (static_cast<unsigned char>(text[pos++]) & 0x3Fu);
+  size_t at = pos;
+  for (size_t i = 0; i < more; ++i, ++at) {
+    if (at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) return false;
+    c = (c << 6) | (static_cast<unsigned char>(text[at]) & 0x3Fu);
   }
   static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-  if (c < kSmallest[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    ok = false;
-    return 0xFFFD;
-  }
-  return c;
+  if (c < kSmallest[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  pos = at;
+  return true;
 }
-
-}  // namespace
 
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -106,10 +101,9 @@ bool utf8_to_cp437(std::string_view utf8, std::string& bytes, char32_t& unmapped
   bytes.clear();
   size_t pos = 0;
   while (pos < utf8.size()) {
-    bool ok = true;
-    const char32_t c = next_char(utf8, pos, ok);
-    if (!ok) {
-      unmapped = c;
+    char32_t c = 0;
+    if (!next_utf8(utf8, pos, c)) {
+      unmapped = 0xFFFD;
       return false;
     }
     if (c < 0x80) {

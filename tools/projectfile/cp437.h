@@ -17,6 +17,11 @@ char32_t cp437_char(uint8_t byte);
 // pictures of the low bytes.
 std::u32string cp437_characters();
 
+// Decodes the UTF-8 character at text[pos] (pos < text.size()) into `c` and advances pos past
+// it; false, with pos just past the first byte, for a byte that begins no well-formed
+// character (an overlong form, a surrogate, beyond U+10FFFF, a cut sequence).
+bool next_utf8(std::string_view text, size_t& pos, char32_t& c);
+
 // Appends the character as UTF-8.
 void append_utf8(std::string& out, char32_t c);
 

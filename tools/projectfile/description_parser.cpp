@@ -25,14 +25,6 @@ constexpr std::string_view kSchemaKey = "$schema";
 // index entry (viewable_number 0 or more), whose key adds one character.
 constexpr size_t kMaxWbs = 100;
 
-std::string describe(const Json& v) {
-  if (v.is_object()) return "an object";
-  if (v.is_array()) return "an array";
-  std::string text = v.dump();
-  if (text.size() > 40) text = text.substr(0, 37) + "...";
-  return text;
-}
-
 std::string hex_char(char32_t c) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
@@ -153,7 +145,7 @@ class FieldChecker {
   // Text mapped to code page 437; max_chars = npos leaves the length to the caller.
   bool text(const Json& v, std::string_view field, size_t max_chars, std::string& out) {
     if (!v.is_string()) {
-      fault(field, "text expected, got " + describe(v));
+      fault(field, "text expected, got " + described_value(v));
       return false;
     }
     char32_t unmapped = 0;
@@ -188,7 +180,7 @@ class FieldChecker {
     }
     if (!ok) {
       fault(field, "an integer from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                       " expected, got " + describe(v));
+                       " expected, got " + described_value(v));
       return false;
     }
     out = static_cast<T>(v.get<int64_t>());
@@ -199,7 +191,7 @@ class FieldChecker {
     std::string bytes;
     if (!text(v, field, std::string::npos, bytes)) return false;
     if (bytes.size() > 1) {
-      fault(field, "one character or none expected, got " + describe(v));
+      fault(field, "one character or none expected, got " + described_value(v));
       return false;
     }
     out = bytes.empty() ? '\0' : bytes[0];
@@ -390,7 +382,7 @@ void read_settings(const Json* settings, const Places& places, ParsedDescription
   out.description.settings = default_settings();
   if (settings) {
     if (!settings->is_object()) {
-      check.fault("an object expected, got " + describe(*settings));
+      check.fault("an object expected, got " + described_value(*settings));
       return;
     }
     read_fields(*settings, settings_fields(), check, out.description.settings);
@@ -403,7 +395,7 @@ void read_hierarchy(const Json& list, size_t viewable_count, const Places& place
                     ParsedDescription& out) {
   if (!list.is_array()) {
     FieldChecker("hierarchy", "hierarchy", places, out)
-        .fault("an array expected, got " + describe(list));
+        .fault("an array expected, got " + described_value(list));
     return;
   }
   size_t position = 0;
@@ -413,7 +405,7 @@ void read_hierarchy(const Json& list, size_t viewable_count, const Places& place
                        places, out);
     HierarchyRecord record;
     if (!item.is_object()) {
-      check.fault("an object expected, got " + describe(item));
+      check.fault("an object expected, got " + described_value(item));
       continue;
     }
     // A field that fails its check keeps its default, so a faulty viewable_number is 0 below.
@@ -446,7 +438,7 @@ void read_viewable_items(const Json& list, const Json& hierarchy, const Places& 
                          ParsedDescription& out) {
   if (!list.is_array()) {
     FieldChecker("viewable_items", "viewable_items", places, out)
-        .fault("an array expected, got " + describe(list));
+        .fault("an array expected, got " + described_value(list));
     return;
   }
   const auto users = viewable_users(hierarchy);
@@ -458,7 +450,7 @@ void read_viewable_items(const Json& list, const Json& hierarchy, const Places& 
     ViewableRecord record;
     record.item_number = static_cast<int32_t>(position);
     if (!item.is_object()) {
-      check.fault("an object expected, got " + describe(item));
+      check.fault("an object expected, got " + described_value(item));
       continue;
     }
     const size_t before = out.errors.size();
@@ -637,7 +629,7 @@ ParsedDescription parse_description(std::string_view json_text) {
     return out;
   }
   if (!root.is_object()) {
-    out.errors.push_back("top level: an object expected, got " + describe(root));
+    out.errors.push_back("top level: an object expected, got " + described_value(root));
     out.error_places.push_back(places.at_offset(0));
     return out;
   }

@@ -11,38 +11,6 @@ namespace {
 constexpr std::string_view kUntitled = "Untitled";
 constexpr size_t kMaxStemChars = 40;
 
-// Decodes the UTF-8 character at text[pos] and advances pos; false (pos past the lead byte)
-// for a byte that begins no well-formed character.
-bool next_utf8(std::string_view text, size_t& pos, char32_t& c) {
-  const auto lead = static_cast<unsigned char>(text[pos++]);
-  if (lead < 0x80) {
-    c = lead;
-    return true;
-  }
-  size_t more;
-  if ((lead & 0xE0) == 0xC0) {
-    more = 1;
-    c = lead & 0x1Fu;
-  } else if ((lead & 0xF0) == 0xE0) {
-    more = 2;
-    c = lead & 0x0Fu;
-  } else if ((lead & 0xF8) == 0xF0) {
-    more = 3;
-    c = lead & 0x07u;
-  } else {
-    return false;
-  }
-  size_t at = pos;
-  for (size_t i = 0; i < more; ++i, ++at) {
-    if (at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) return false;
-    c = (c << 6) | (static_cast<unsigned char>(text[at]) & 0x3Fu);
-  }
-  static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-  if (c < kSmallest[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-  pos = at;
-  return true;
-}
-
 // The letter that a letter and a combining accent after it make, as names written in
 // decomposed form (as some systems keep file names) spell the accented letters of the code
 // page; 0 when the code page has no such letter.

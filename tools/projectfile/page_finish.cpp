@@ -171,32 +171,6 @@ const Tag* first_tag(const std::vector<Tag>& tags, std::string_view name) {
   return nullptr;
 }
 
-// The next code point of UTF-8 text, or U+FFFD for a malformed sequence (one byte skipped).
-char32_t next_code_point(std::string_view s, size_t& i) {
-  const auto b = static_cast<unsigned char>(s[i++]);
-  if (b < 0x80) return b;
-  int more = 0;
-  char32_t c = 0;
-  char32_t least = 0;
-  if (b >= 0xC2 && b <= 0xDF) {
-    more = 1, c = b & 0x1F, least = 0x80;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    more = 2, c = b & 0x0F, least = 0x800;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    more = 3, c = b & 0x07, least = 0x10000;
-  } else {
-    return 0xFFFD;
-  }
-  size_t k = i;
-  for (int n = 0; n < more; ++n, ++k) {
-    if (k >= s.size() || (static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) return 0xFFFD;
-    c = (c << 6) | (static_cast<unsigned char>(s[k]) & 0x3F);
-  }
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0xFFFD;
-  i = k;
-  return c;
-}
-
 // The line end the page uses after position `at`: CR LF or LF.
 std::string_view line_end_after(std::string_view page, size_t at) {
   const size_t lf = page.find('\n', at);
@@ -251,7 +225,8 @@ std::string html_text(std::string_view title) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (size_t i = 0; i < title.size();) {
-    const char32_t c = next_code_point(title, i);
+    char32_t c = 0;
+    if (!next_utf8(title, i, c)) c = 0xFFFD;
     if (c == '&') {
       out += "&amp;";
     } else if (c == '<') {

@@ -11,14 +11,6 @@ using Json = nlohmann::ordered_json;
 constexpr std::string_view kWhere = "page";
 constexpr std::string_view kCommentKey = "comment";
 
-std::string describe(const Json& v) {
-  if (v.is_object()) return "an object";
-  if (v.is_array()) return "an array";
-  std::string text = v.dump();
-  if (text.size() > 40) text = text.substr(0, 37) + "...";
-  return text;
-}
-
 bool is_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_alnum(char c) { return is_alpha(c) || is_digit(c); }
@@ -60,7 +52,8 @@ class Reader {
 
   void read(const Json& object) {
     if (!object.is_object()) {
-      errors_.push_back(std::string(kWhere) + ": an object expected, got " + describe(object));
+      errors_.push_back(std::string(kWhere) + ": an object expected, got " +
+                        described_value(object));
       return;
     }
     for (const auto& [key, value] : object.items()) {
@@ -86,7 +79,7 @@ class Reader {
   }
 
   void title(const Json& v) {
-    if (!v.is_string()) return fault("title", "text expected, got " + describe(v));
+    if (!v.is_string()) return fault("title", "text expected, got " + described_value(v));
     const auto& text = v.get_ref<const std::string&>();
     const std::string why = title_fault(text);
     if (!why.empty()) return fault("title", why);
@@ -95,9 +88,9 @@ class Reader {
 
   void lang(const Json& v) {
     if (!v.is_string() || !is_language_tag(v.get_ref<const std::string&>())) {
-      return fault(
-          "lang",
-          "a BCP 47 language tag such as \"en\", \"de\" or \"pt-BR\" expected, got " + describe(v));
+      return fault("lang",
+                   "a BCP 47 language tag such as \"en\", \"de\" or \"pt-BR\" expected, got " +
+                       described_value(v));
     }
     options_.lang = v.get<std::string>();
   }
@@ -114,13 +107,13 @@ class Reader {
     if (!ok) {
       return fault("idle_seconds", "0 (off) or from " + std::to_string(kMinIdleSeconds) + " to " +
                                        std::to_string(kMaxIdleSeconds) + " expected, got " +
-                                       describe(v));
+                                       described_value(v));
     }
     options_.idle_seconds = static_cast<int>(n);
   }
 
   void flag(const std::string& key, const Json& v, bool& out) {
-    if (!v.is_boolean()) return fault(key, "true or false expected, got " + describe(v));
+    if (!v.is_boolean()) return fault(key, "true or false expected, got " + described_value(v));
     out = v.get<bool>();
   }
 
@@ -129,6 +122,14 @@ class Reader {
 };
 
 }  // namespace
+
+std::string described_value(const Json& v) {
+  if (v.is_object()) return "an object";
+  if (v.is_array()) return "an array";
+  std::string text = v.dump();
+  if (text.size() > 40) text = text.substr(0, 37) + "...";
+  return text;
+}
 
 bool is_language_tag(std::string_view tag) {
   std::vector<std::string_view> parts;

@@ -50,4 +50,8 @@ std::string default_page_title(const std::string& source);
 // private use tag "x-..."). Case is not checked.
 bool is_language_tag(std::string_view tag);
 
+// A JSON value as a fault of a description or of page options names it: "an object", "an
+// array", or its text, cut to 40 characters.
+std::string described_value(const nlohmann::ordered_json& v);
+
 }  // namespace qz::projectfile
